@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 #include <string>
 
 #include "console/standard_input.h"
@@ -25,6 +26,9 @@ public:
 
     // Takes one byte, whatever it is; false at the end of input, `ch` untouched.
     bool readChar(char& ch);
+
+    // The bytes this reader holds and has not yet given out.
+    std::string_view pending() const { return {buffer_ + begin_, end_ - begin_}; }
 
     bool errored() const { return errored_; }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 #include <cstdint>
 
 #include "console/standard_input.h"
@@ -18,6 +19,9 @@ public:
     // Stores one number in `value` and returns true; returns false and leaves
     // `value` alone when no number could be read.
     bool readNumber(std::int32_t& value);
+
+    // The bytes this reader holds and has not yet given out.
+    std::string_view pending() const { return {buffer_ + begin_, end_ - begin_}; }
 
     bool good() const { return !ended_ && !failed_; }
     bool ended() const { return ended_; }

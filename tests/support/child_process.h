@@ -1,0 +1,84 @@
+// Runs the built game as a separate process, as its player would: on a
+// pseudo-terminal, over pipes, or from a file, and collects what it writes.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace test_support {
+
+// The command that starts the program under test: the program, or a launcher
+// such as Wine and then the program. Set once by the test's main.
+struct ProgramUnderTest {
+    std::vector<std::string> command;
+    std::chrono::milliseconds timeout{10000};
+};
+ProgramUnderTest& programUnderTest();
+
+// Reads --program=PATH, --launcher=PATH and --timeout=SECONDS.
+void parseProgramArguments(int argc, char** argv);
+
+class ChildProcess {
+public:
+    // Standard input and output are pipes.
+    static ChildProcess overPipes();
+    // Standard input and output are the pseudo-terminal's slave side, in line
+    // mode with echo, output processing and signal keys off, so that the
+    // bytes read are the bytes written and 0x1A arrives as a byte.
+    static ChildProcess onTerminal();
+    // Standard input is the given descriptor (closed or not a file is fine:
+    // -1 starts the program with standard input closed); output is a pipe.
+    static ChildProcess withInput(int inputFd);
+    // Standard input is a pipe; standard output is the given descriptor.
+    static ChildProcess withOutput(int outputFd);
+
+    ChildProcess(ChildProcess&& other) noexcept;
+    ChildProcess& operator=(ChildProcess&&) = delete;
+    ~ChildProcess();
+
+    void send(std::string_view bytes);
+    void closeInput();
+
+    // Reads until the output holds `size` bytes, the output ends, or the time
+    // runs out; true when it holds at least `size` bytes.
+    bool readUntil(std::size_t size);
+    // Reads until the output ends, then waits for the exit. Returns the exit
+    // status, or -1 when the program had to be killed or died of a signal.
+    int finish();
+
+    const std::string& output() const { return output_; }
+    pid_t pid() const { return pid_; }
+    int terminalFd() const { return terminal_; }
+
+private:
+    ChildProcess() = default;
+    void start(int inputFd, int outputFd, int closeInChild1, int closeInChild2);
+    // One read of the output, waiting at most until `deadline`; false at end or time-out.
+    bool readSome(std::chrono::steady_clock::time_point deadline);
+
+    pid_t pid_ = -1;
+    int input_ = -1;     // our end of the program's standard input
+    int outputFd_ = -1;  // our end of the program's standard output
+    int terminal_ = -1;  // the pseudo-terminal's master side, when there is one
+    bool outputEnded_ = false;
+    std::string output_;
+};
+
+// The bytes of a file written for the test; removed when the object goes.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(std::string_view contents);
+    ~TemporaryFile();
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+}  // namespace test_support

@@ -1,0 +1,91 @@
+#include "support/dialogue.h"
+
+#include <iconv.h>
+
+#include <stdexcept>
+
+namespace test_support {
+
+std::string cp932(std::string_view utf8) {
+    iconv_t converter = iconv_open("CP932", "UTF-8");
+    if (converter == reinterpret_cast<iconv_t>(-1)) {
+        throw std::runtime_error("iconv has no CP932");
+    }
+    std::string in(utf8);
+    std::string out(in.size() * 2 + 1, '\0');
+    char* inPointer = in.data();
+    std::size_t inLeft = in.size();
+    char* outPointer = out.data();
+    std::size_t outLeft = out.size();
+    const std::size_t result = iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft);
+    iconv_close(converter);
+    if (result == static_cast<std::size_t>(-1)) {
+        throw std::runtime_error("not convertible to CP932: " + in);
+    }
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+std::string shownBytes(const Exchange& exchange) {
+    std::string bytes;
+    for (const std::string& line : exchange.shown) {
+        bytes += cp932(line) + "\r\n";
+    }
+    return bytes;
+}
+
+std::string allShown(const Dialogue& dialogue) {
+    std::string bytes;
+    for (const Exchange& exchange : dialogue) {
+        bytes += shownBytes(exchange);
+    }
+    return bytes;
+}
+
+std::string allTyped(const Dialogue& dialogue) {
+    std::string bytes;
+    for (const Exchange& exchange : dialogue) {
+        bytes += exchange.typed;
+    }
+    return bytes;
+}
+
+int play(ChildProcess& child, const Dialogue& dialogue) {
+    std::size_t expected = 0;
+    for (const Exchange& exchange : dialogue) {
+        if (!child.readUntil(expected)) {
+            break;  // the game stopped early; the caller's comparison shows where
+        }
+        child.send(exchange.typed);
+        expected += shownBytes(exchange).size();
+    }
+    return child.finish();
+}
+
+Dialogue wholeGame(int difficulty) {
+    const bool hints = difficulty == 1;
+    auto announce = [hints](std::string hint, std::string count) {
+        return hints ? hint + "　" + count : count;
+    };
+    const std::string choose = "問題番号(1～16)を選択";
+    const std::string giveUp = "Give up なら'0'を入力";
+    return {
+        {"", {"ペルコクイズ！！", "*ヒントは末尾語から登場！！*", "難度を選択(1～2)"}},
+        {std::to_string(difficulty) + "\n", {choose}},
+        {"2\n", {announce("ヒント=夜", "5文字"), giveUp, "t"}},
+        {"light\n", {"not equal!", "", "ht"}},
+        {"night\n", {"got it!", "", choose}},
+        {"2\n", {"一度選択したことがあります", choose}},
+        {"11\n", {announce("ヒント=バター", "6文字"), giveUp, "r"}},
+        {"0\n", {"not equal!", "", "Too bad!!", "answer is \"butter\"", "", choose}},
+        {"16\n", {announce("ヒント=問題", "8文字"), giveUp, "n"}},
+        {"question\n", {"got it!", "", choose}},
+        {"13\n", {announce("ヒント=許す", "6文字"), giveUp, "t"}},
+        {"permit\n", {"got it!", "", choose}},
+        {"1\n", {announce("ヒント=朝", "7文字"), giveUp, "g"}},
+        {"morning\n", {"got it!", "", "点数=4/5"}},
+        {"\n", {}},
+    };
+}
+
+}  // namespace test_support

@@ -1,0 +1,35 @@
+// A dialogue with the game: what the player types, and what the game shows
+// before it waits again, written as readable UTF-8 and compared as the code
+// page 932 bytes the game writes.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/child_process.h"
+
+namespace test_support {
+
+// The code page 932 form of a UTF-8 text, by glibc's iconv.
+std::string cp932(std::string_view utf8);
+
+struct Exchange {
+    std::string typed;               // bytes the player sends, line ends included
+    std::vector<std::string> shown;  // UTF-8 lines the game writes next, each ended by CR LF
+};
+using Dialogue = std::vector<Exchange>;
+
+std::string shownBytes(const Exchange& exchange);
+std::string allShown(const Dialogue& dialogue);
+std::string allTyped(const Dialogue& dialogue);
+
+// Types each exchange only once everything shown before it has arrived, then
+// reads to the end. Returns the exit status; the output stays in `child`.
+int play(ChildProcess& child, const Dialogue& dialogue);
+
+// The whole game at difficulty 1 or 2: question 2 won at the second reveal,
+// 2 refused, 11 given up, 16, 13 and 1 won at once; 点数=4/5.
+Dialogue wholeGame(int difficulty);
+
+}  // namespace test_support
