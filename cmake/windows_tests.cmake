@@ -1,0 +1,44 @@
+# The Windows build, cross-built with mingw-w64 and tested under Wine beside
+# the native build: its own unit tests, and the native end-to-end driver run
+# against peruko-quiz.exe over pipes and files. Without mingw-w64 or Wine the
+# tests report themselves skipped.
+include(ExternalProject)
+
+find_program(MINGW_CXX x86_64-w64-mingw32-g++-posix)
+find_program(WINE wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
+find_program(WINE wine64)
+
+set(windows_dir ${CMAKE_BINARY_DIR}/windows)
+set(wine_environment WINEDEBUG=-all WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDLLOVERRIDES=mscoree,mshtml=)
+
+if(MINGW_CXX AND WINE AND TARGET stream_game_tests)
+    ExternalProject_Add(windows_build
+        SOURCE_DIR ${CMAKE_SOURCE_DIR}
+        BINARY_DIR ${windows_dir}
+        CMAKE_ARGS
+            -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/mingw-w64.cmake
+            -DCMAKE_CROSSCOMPILING_EMULATOR=${WINE}
+            -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
+        INSTALL_COMMAND ""
+        BUILD_ALWAYS ON
+        USES_TERMINAL_BUILD ON)
+
+    # Wine makes its prefix at its first start, which takes a while.
+    add_test(NAME windows.prefix COMMAND ${WINE} cmd /c exit 0)
+    set_tests_properties(windows.prefix PROPERTIES
+        ENVIRONMENT "${wine_environment}" TIMEOUT 600 FIXTURES_SETUP wine)
+
+    cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+    add_test(NAME windows.unit_tests
+        COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${windows_dir} --output-on-failure --parallel ${cores})
+    set_tests_properties(windows.unit_tests PROPERTIES
+        ENVIRONMENT "${wine_environment}" TIMEOUT 900 FIXTURES_REQUIRED wine)
+
+    gtest_discover_tests(stream_game_tests
+        TEST_PREFIX windows.
+        EXTRA_ARGS --program=${windows_dir}/peruko-quiz.exe --launcher=${WINE} --timeout=120
+        PROPERTIES ENVIRONMENT "${wine_environment}" TIMEOUT 300 FIXTURES_REQUIRED wine)
+else()
+    add_test(NAME windows.tests COMMAND sh -c "echo 'mingw-w64 or Wine is missing: the Windows tests are skipped'; exit 77")
+    set_tests_properties(windows.tests PROPERTIES SKIP_RETURN_CODE 77)
+endif()
