@@ -68,13 +68,13 @@ ChildProcess ChildProcess::overPipes() {
     ChildProcess child;
     child.input_ = in[1];
     child.outputFd_ = out[0];
-    child.start(in[0], out[1], -1, -1);
+    child.start(in[0], out[1], -1);
     close(in[0]);
     close(out[1]);
     return child;
 }
 
-ChildProcess ChildProcess::onTerminal() {
+ChildProcess ChildProcess::onTerminal(bool ignoreHangUp) {
     int master = -1;
     int slave = -1;
     if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
@@ -89,9 +89,10 @@ ChildProcess ChildProcess::onTerminal() {
     fcntl(master, F_SETFD, FD_CLOEXEC);
     ChildProcess child;
     child.terminal_ = master;
-    child.input_ = dup(master);
-    child.outputFd_ = dup(master);
-    child.start(slave, slave, master, -1);
+    child.ignoreHangUp_ = ignoreHangUp;
+    child.input_ = fcntl(master, F_DUPFD_CLOEXEC, 0);
+    child.outputFd_ = fcntl(master, F_DUPFD_CLOEXEC, 0);
+    child.start(slave, slave, master);
     close(slave);
     return child;
 }
@@ -101,23 +102,19 @@ ChildProcess ChildProcess::withInput(int inputFd) {
     makePipe(out);
     ChildProcess child;
     child.outputFd_ = out[0];
-    child.start(inputFd, out[1], -1, -1);
+    child.start(inputFd, out[1], -1);
     close(out[1]);
     return child;
 }
 
-ChildProcess ChildProcess::withOutput(int outputFd) {
-    int in[2];
-    makePipe(in);
+ChildProcess ChildProcess::withDescriptors(int inputFd, int outputFd) {
     ChildProcess child;
-    child.input_ = in[1];
     child.outputEnded_ = true;
-    child.start(in[0], outputFd, -1, -1);
-    close(in[0]);
+    child.start(inputFd, outputFd, -1);
     return child;
 }
 
-void ChildProcess::start(int inputFd, int outputFd, int closeInChild1, int closeInChild2) {
+void ChildProcess::start(int inputFd, int outputFd, int closeInChild) {
     std::vector<char*> argv;
     for (std::string& word : programUnderTest().command) {
         argv.push_back(word.data());
@@ -136,13 +133,11 @@ void ChildProcess::start(int inputFd, int outputFd, int closeInChild1, int close
         setsid();
         ioctl(inputFd, TIOCSCTTY, 0);
     }
-    if (closeInChild1 >= 0) {
-        close(closeInChild1);
-    }
-    if (closeInChild2 >= 0) {
-        close(closeInChild2);
+    if (closeInChild >= 0) {
+        close(closeInChild);
     }
     signal(SIGPIPE, SIG_DFL);
+    signal(SIGHUP, ignoreHangUp_ ? SIG_IGN : SIG_DFL);
     if (inputFd < 0) {
         close(STDIN_FILENO);
     } else if (inputFd != STDIN_FILENO) {
@@ -197,6 +192,13 @@ void ChildProcess::send(std::string_view bytes) {
 
 void ChildProcess::closeInput() { closeFd(input_); }
 
+void ChildProcess::hangUp() {
+    closeFd(input_);
+    closeFd(outputFd_);
+    closeFd(terminal_);
+    outputEnded_ = true;
+}
+
 bool ChildProcess::readSome(Clock::time_point deadline) {
     if (outputEnded_) {
         return false;
@@ -248,11 +250,11 @@ int ChildProcess::finish() {
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
             pid_ = -1;
-            return -1;
+            return kTimedOut;
         }
         usleep(2000);
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 TemporaryFile::TemporaryFile(std::string_view contents) {

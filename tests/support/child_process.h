@@ -29,12 +29,14 @@ public:
     // Standard input and output are the pseudo-terminal's slave side, in line
     // mode with echo, output processing and signal keys off, so that the
     // bytes read are the bytes written and 0x1A arrives as a byte.
-    static ChildProcess onTerminal();
+    // With `ignoreHangUp`, the program starts with SIGHUP ignored, as under nohup.
+    static ChildProcess onTerminal(bool ignoreHangUp = false);
     // Standard input is the given descriptor (closed or not a file is fine:
     // -1 starts the program with standard input closed); output is a pipe.
     static ChildProcess withInput(int inputFd);
-    // Standard input is a pipe; standard output is the given descriptor.
-    static ChildProcess withOutput(int outputFd);
+    // Standard input and output are the given descriptors; the output is not
+    // collected.
+    static ChildProcess withDescriptors(int inputFd, int outputFd);
 
     ChildProcess(ChildProcess&& other) noexcept;
     ChildProcess& operator=(ChildProcess&&) = delete;
@@ -42,13 +44,17 @@ public:
 
     void send(std::string_view bytes);
     void closeInput();
+    // Closes the pseudo-terminal's master side: the terminal hangs up.
+    void hangUp();
 
     // Reads until the output holds `size` bytes, the output ends, or the time
     // runs out; true when it holds at least `size` bytes.
     bool readUntil(std::size_t size);
     // Reads until the output ends, then waits for the exit. Returns the exit
-    // status, or -1 when the program had to be killed or died of a signal.
+    // status, 128 plus the signal's number when a signal ended the program,
+    // or kTimedOut when it had to be killed.
     int finish();
+    static constexpr int kTimedOut = -1;
 
     const std::string& output() const { return output_; }
     pid_t pid() const { return pid_; }
@@ -56,7 +62,7 @@ public:
 
 private:
     ChildProcess() = default;
-    void start(int inputFd, int outputFd, int closeInChild1, int closeInChild2);
+    void start(int inputFd, int outputFd, int closeInChild);
     // One read of the output, waiting at most until `deadline`; false at end or time-out.
     bool readSome(std::chrono::steady_clock::time_point deadline);
 
@@ -65,6 +71,7 @@ private:
     int outputFd_ = -1;  // our end of the program's standard output
     int terminal_ = -1;  // the pseudo-terminal's master side, when there is one
     bool outputEnded_ = false;
+    bool ignoreHangUp_ = false;
     std::string output_;
 };
 
