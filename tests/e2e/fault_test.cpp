@@ -84,7 +84,7 @@ class TerminalHangUp : public testing::TestWithParam<bool> {};
 // that signal is ignored the reads meet the end of input and the game closes.
 TEST_P(TerminalHangUp, EndsTheProgramWithoutSpinning) {
     const bool ignoreHangUp = GetParam();
-    ChildProcess child = ChildProcess::onTerminal(ignoreHangUp);
+    ChildProcess child = ChildProcess::onTerminal({.ignoreHangUp = ignoreHangUp});
     const test_support::Dialogue game = test_support::wholeGame(2);
     const std::string waitingForAGuess = test_support::allShown({game.begin(), game.begin() + 3});
     child.send("2\n2\n");

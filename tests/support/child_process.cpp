@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -42,20 +43,16 @@ ProgramUnderTest& programUnderTest() {
 }
 
 void parseProgramArguments(int argc, char** argv) {
-    std::string launcher;
     std::string program;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument.starts_with("--program=")) {
             program = argument.substr(10);
         } else if (argument.starts_with("--launcher=")) {
-            launcher = argument.substr(11);
+            programUnderTest().command.emplace_back(argument.substr(11));
         } else if (argument.starts_with("--timeout=")) {
             programUnderTest().timeout = std::chrono::seconds(std::stoi(std::string(argument.substr(10))));
         }
-    }
-    if (!launcher.empty()) {
-        programUnderTest().command.push_back(launcher);
     }
     programUnderTest().command.push_back(program);
 }
@@ -74,22 +71,24 @@ ChildProcess ChildProcess::overPipes() {
     return child;
 }
 
-ChildProcess ChildProcess::onTerminal(bool ignoreHangUp) {
+ChildProcess ChildProcess::onTerminal(TerminalOptions options) {
     int master = -1;
     int slave = -1;
     if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
         throw std::runtime_error("openpty failed");
     }
-    termios modes{};
-    tcgetattr(slave, &modes);
-    modes.c_iflag = 0;
-    modes.c_oflag = 0;
-    modes.c_lflag = ICANON;
-    tcsetattr(slave, TCSANOW, &modes);
+    if (options.exactBytes) {
+        termios modes{};
+        tcgetattr(slave, &modes);
+        modes.c_iflag = 0;
+        modes.c_oflag = 0;
+        modes.c_lflag = ICANON;
+        tcsetattr(slave, TCSANOW, &modes);
+    }
     fcntl(master, F_SETFD, FD_CLOEXEC);
     ChildProcess child;
     child.terminal_ = master;
-    child.ignoreHangUp_ = ignoreHangUp;
+    child.ignoreHangUp_ = options.ignoreHangUp;
     child.input_ = fcntl(master, F_DUPFD_CLOEXEC, 0);
     child.outputFd_ = fcntl(master, F_DUPFD_CLOEXEC, 0);
     child.start(slave, slave, master);
@@ -233,6 +232,16 @@ bool ChildProcess::readUntil(std::size_t size) {
     while (output_.size() < size && readSome(deadline)) {
     }
     return output_.size() >= size;
+}
+
+std::size_t ChildProcess::readUntilShown(std::string_view text, std::size_t from) {
+    const auto deadline = Clock::now() + programUnderTest().timeout;
+    for (;;) {
+        const std::size_t at = output_.find(text, std::min(from, output_.size()));
+        if (at != std::string::npos || !readSome(deadline)) {
+            return at;
+        }
+    }
 }
 
 int ChildProcess::finish() {

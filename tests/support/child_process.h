@@ -19,18 +19,25 @@ struct ProgramUnderTest {
 };
 ProgramUnderTest& programUnderTest();
 
-// Reads --program=PATH, --launcher=PATH and --timeout=SECONDS.
+// Reads --program=PATH, --timeout=SECONDS and --launcher=WORD, which may
+// come more than once: the launcher's words, in order, before the program.
 void parseProgramArguments(int argc, char** argv);
 
 class ChildProcess {
 public:
     // Standard input and output are pipes.
     static ChildProcess overPipes();
-    // Standard input and output are the pseudo-terminal's slave side, in line
-    // mode with echo, output processing and signal keys off, so that the
-    // bytes read are the bytes written and 0x1A arrives as a byte.
-    // With `ignoreHangUp`, the program starts with SIGHUP ignored, as under nohup.
-    static ChildProcess onTerminal(bool ignoreHangUp = false);
+    struct TerminalOptions {
+        // Line mode with echo, output processing and signal keys off, so that
+        // the bytes read are the bytes written and 0x1A arrives as a byte;
+        // otherwise the modes a new terminal has.
+        bool exactBytes = true;
+        // The program starts with SIGHUP ignored, as under nohup.
+        bool ignoreHangUp = false;
+    };
+    // Standard input and output are a pseudo-terminal's slave side.
+    static ChildProcess onTerminal(TerminalOptions options);
+    static ChildProcess onTerminal() { return onTerminal(TerminalOptions{}); }
     // Standard input is the given descriptor (closed or not a file is fine:
     // -1 starts the program with standard input closed); output is a pipe.
     static ChildProcess withInput(int inputFd);
@@ -50,6 +57,9 @@ public:
     // Reads until the output holds `size` bytes, the output ends, or the time
     // runs out; true when it holds at least `size` bytes.
     bool readUntil(std::size_t size);
+    // Reads until `text` appears in the output at or after `from`, the output
+    // ends, or the time runs out; returns where it begins, or npos.
+    std::size_t readUntilShown(std::string_view text, std::size_t from = 0);
     // Reads until the output ends, then waits for the exit. Returns the exit
     // status, 128 plus the signal's number when a signal ended the program,
     // or kTimedOut when it had to be killed.
