@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto takenSinceLastLook = [&] {
         const std::size_t held = console.lineReader().pending().size();
         FUZZ_CHECK(input.lineBytes.ends_with(console.lineReader().pending()));
-        const std::string taken = input.lineBytes.substr(lineTaken, input.lineBytes.size() - held - lineTaken);
+        std::string taken = input.lineBytes.substr(lineTaken, input.lineBytes.size() - held - lineTaken);
         lineTaken += taken.size();
         return taken;
     };
@@ -68,41 +68,41 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     char ch = '#';
     for (int call = 0; call < 200 && provider.remaining_bytes() > 0; ++call) {
         switch (provider.ConsumeIntegralInRange(0, 2)) {
-        case 0: {
-            input.owner = Owner::number;
-            const bool good = console.numberReader().good();
-            const std::size_t reads = input.readCount();
-            const std::int32_t held = value;
-            const bool stored = console.readNumber(value);
-            FUZZ_CHECK(good || (!stored && input.readCount() == reads));
-            FUZZ_CHECK(stored || value == held);
-            FUZZ_CHECK(input.numberBytes.ends_with(console.numberReader().pending()));
-            break;
-        }
-        case 1: {
-            input.owner = Owner::line;
-            const std::string held = line;
-            const bool stored = console.readLine(line);
-            const std::string taken = takenSinceLastLook();
-            FUZZ_CHECK(line.find_first_of("\r\n") == std::string::npos);
-            if (stored) {
-                FUZZ_CHECK(taken == line || taken == line + "\n");
-            } else if (taken.empty()) {
-                FUZZ_CHECK(line == held);
-            } else {
-                FUZZ_CHECK(console.lineReader().errored() && taken == line);
+            case 0: {
+                input.owner = Owner::number;
+                const bool good = console.numberReader().good();
+                const std::size_t reads = input.readCount();
+                const std::int32_t held = value;
+                const bool stored = console.readNumber(value);
+                FUZZ_CHECK(good || (!stored && input.readCount() == reads));
+                FUZZ_CHECK(stored || value == held);
+                FUZZ_CHECK(input.numberBytes.ends_with(console.numberReader().pending()));
+                break;
             }
-            break;
-        }
-        default: {
-            input.owner = Owner::line;
-            const char held = ch;
-            const bool stored = console.readChar(ch);
-            const std::string taken = takenSinceLastLook();
-            FUZZ_CHECK(stored ? taken == std::string(1, ch) : taken.empty() && ch == held);
-            FUZZ_CHECK(ch != '\r');
-            break;
-        }
+            case 1: {
+                input.owner = Owner::line;
+                const std::string held = line;
+                const bool stored = console.readLine(line);
+                const std::string taken = takenSinceLastLook();
+                FUZZ_CHECK(line.find_first_of("\r\n") == std::string::npos);
+                if (stored) {
+                    FUZZ_CHECK(taken == line || taken == line + "\n");
+                } else if (taken.empty()) {
+                    FUZZ_CHECK(line == held);
+                } else {
+                    FUZZ_CHECK(console.lineReader().errored() && taken == line);
+                }
+                break;
+            }
+            default: {
+                input.owner = Owner::line;
+                const char held = ch;
+                const bool stored = console.readChar(ch);
+                const std::string taken = takenSinceLastLook();
+                FUZZ_CHECK(stored ? taken == std::string(1, ch) : taken.empty() && ch == held);
+                FUZZ_CHECK(ch != '\r');
+                break;
+            }
         }
     }
     return 0;

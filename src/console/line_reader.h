@@ -4,8 +4,8 @@
 #pragma once
 
 #include <cstddef>
-#include <string_view>
 #include <string>
+#include <string_view>
 
 #include "console/standard_input.h"
 

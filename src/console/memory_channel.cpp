@@ -1,13 +1,11 @@
 #include "console/memory_channel.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 namespace console {
 
-MemoryInput::MemoryInput(std::vector<ReadStep> steps, bool console)
-    : steps_(std::move(steps)), console_(console) {}
+MemoryInput::MemoryInput(std::vector<ReadStep> steps, bool console) : steps_(std::move(steps)), console_(console) {}
 
 std::optional<std::size_t> MemoryInput::read(char* buffer, std::size_t capacity) {
     ++readCount_;
@@ -20,7 +18,7 @@ std::optional<std::size_t> MemoryInput::read(char* buffer, std::size_t capacity)
         return std::nullopt;
     }
     const std::size_t count = std::min(capacity, step.bytes.size() - offset_);
-    std::memcpy(buffer, step.bytes.data() + offset_, count);
+    std::copy_n(step.bytes.data() + offset_, count, buffer);
     offset_ += count;
     if (offset_ == step.bytes.size()) {
         ++next_;

@@ -6,11 +6,17 @@ namespace console {
 
 namespace {
 
-bool isWhitespace(int byte) { return byte == ' ' || (byte >= '\t' && byte <= '\r'); }
+bool isWhitespace(int byte) {
+    return byte == ' ' || (byte >= '\t' && byte <= '\r');
+}
 
-bool isDigit(int byte) { return byte >= '0' && byte <= '9'; }
+bool isDigit(int byte) {
+    return byte >= '0' && byte <= '9';
+}
 
-int byteAt(const char* buffer, std::size_t index) { return static_cast<unsigned char>(buffer[index]); }
+int byteAt(const char* buffer, std::size_t index) {
+    return static_cast<unsigned char>(buffer[index]);
+}
 
 // One past the largest magnitude a 32-bit number can have: enough to tell any
 // out-of-range digit string, however long, from an in-range one.

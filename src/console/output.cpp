@@ -14,9 +14,13 @@ void ConsoleOutput::printLine(std::string_view text) {
     writeFormatted(kLineEnd);
 }
 
-void ConsoleOutput::printText(std::string_view text) { writeFormatted(text); }
+void ConsoleOutput::printText(std::string_view text) {
+    writeFormatted(text);
+}
 
-void ConsoleOutput::printBlankLine() { writeFormatted(kLineEnd); }
+void ConsoleOutput::printBlankLine() {
+    writeFormatted(kLineEnd);
+}
 
 void ConsoleOutput::printNumber(std::int32_t number) {
     char digits[16];

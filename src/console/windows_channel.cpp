@@ -10,7 +10,9 @@ namespace console {
 
 namespace {
 
-bool isCharacterDevice(HANDLE handle) { return GetFileType(handle) == FILE_TYPE_CHAR; }
+bool isCharacterDevice(HANDLE handle) {
+    return GetFileType(handle) == FILE_TYPE_CHAR;
+}
 
 // One ReadFile or WriteFile moves at most this much.
 constexpr std::size_t kLargestTransfer = 1U << 30;

@@ -34,7 +34,9 @@ struct ChunkCase {
     std::size_t reads;
 };
 
-void PrintTo(const ChunkCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ChunkCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ReadChunk : public testing::TestWithParam<ChunkCase> {};
 
@@ -55,7 +57,12 @@ INSTANTIATE_TEST_SUITE_P(
     Chunks, ReadChunk,
     testing::Values(ChunkCase{"DropsEveryCarriageReturn", {{"ab\r\ncd\r"}}, "ab\ncd", false, 1},
                     ChunkCase{"ReadsOnAfterOnlyCarriageReturns", {{"\r\r\r"}, {"x\n"}}, "x\n", false, 2},
-                    ChunkCase{"StopsAtCtrlZ", {{"ab\x1a" "cd\n"}}, "ab", true, 1},
+                    ChunkCase{"StopsAtCtrlZ",
+                              {{"ab\x1a"
+                                "cd\n"}},
+                              "ab",
+                              true,
+                              1},
                     ChunkCase{"CtrlZFirstDeliversNothing", {{"\x1a\n"}}, "", true, 1},
                     ChunkCase{"CarriageReturnThenCtrlZDoesNotReadOn", {{"\r\x1a"}, {"x"}}, "", true, 1},
                     ChunkCase{"TakesAtMost512Bytes", {{std::string(600, 'a')}}, std::string(512, 'a'), false, 1},
@@ -84,7 +91,9 @@ struct NumberCase {
     std::string left;
 };
 
-void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const NumberCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ReadNumberLine : public testing::TestWithParam<NumberCase> {};
 
@@ -100,8 +109,7 @@ TEST_P(ReadNumberLine, StoresAndLeaves) {
 INSTANTIATE_TEST_SUITE_P(
     Numbers, ReadNumberLine,
     testing::Values(NumberCase{"BetweenSpaces", "  42 \t\n", 42, true, " \t\n"},
-                    NumberCase{"PlusSign", "+7\n", 7, true, "\n"},
-                    NumberCase{"MinusZero", "-0\n", 0, true, "\n"},
+                    NumberCase{"PlusSign", "+7\n", 7, true, "\n"}, NumberCase{"MinusZero", "-0\n", 0, true, "\n"},
                     NumberCase{"LeadingZeros", "007\n", 7, true, "\n"},
                     NumberCase{"SpaceAfterTheSign", "- 5\n", -5, true, "\n"},
                     NumberCase{"Fraction", "3.5\n", 3, true, ".5\n"},
@@ -113,8 +121,13 @@ INSTANTIATE_TEST_SUITE_P(
                     NumberCase{"ElevenDigits", "99999999999\n", 99, false, "\n"},
                     NumberCase{"LeadingZerosOverTwoReads", std::string(600, '0') + "12\n", 12, true, "\n"},
                     NumberCase{"Letters", "abc\n", 99, false, "abc\n"},
-                    NumberCase{"FullWidthDigits", "\x82\x54\n", 99, false, "\x82\x54\n"},              // ５
-                    NumberCase{"IdeographicSpaceFirst", "\x81\x40" "5\n", 99, false, "\x81\x40" "5\n"},  // 　5
+                    NumberCase{"FullWidthDigits", "\x82\x54\n", 99, false, "\x82\x54\n"},  // ５
+                    NumberCase{"IdeographicSpaceFirst",
+                               "\x81\x40"
+                               "5\n",
+                               99, false,
+                               "\x81\x40"
+                               "5\n"},  // 　5
                     NumberCase{"SignWithoutDigits", "-x\n", 99, false, "x\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -155,7 +168,9 @@ struct StopCase {
     bool firstResult;
 };
 
-void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StopCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ReadNumberAfterStop : public testing::TestWithParam<StopCase> {};
 
@@ -177,15 +192,14 @@ TEST_P(ReadNumberAfterStop, FailsAtOnceWithoutReading) {
     EXPECT_TRUE(s.console.numberReader().failed());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stops, ReadNumberAfterStop,
-    testing::Values(StopCase{"NotANumber", {{"abc\n"}}, false},
-                    StopCase{"OutOfRange", {{"4294967296\n"}}, false},
-                    StopCase{"EndBeforeADigit", {{"  \n"}, {""}}, false},
-                    StopCase{"CtrlZAtThePrompt", {{"\x1a\n"}}, false},
-                    StopCase{"FailedRead", {kFailedRead}, false},
-                    StopCase{"EndRightAfterTheDigits", {{"5"}, {""}}, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Stops, ReadNumberAfterStop,
+                         testing::Values(StopCase{"NotANumber", {{"abc\n"}}, false},
+                                         StopCase{"OutOfRange", {{"4294967296\n"}}, false},
+                                         StopCase{"EndBeforeADigit", {{"  \n"}, {""}}, false},
+                                         StopCase{"CtrlZAtThePrompt", {{"\x1a\n"}}, false},
+                                         StopCase{"FailedRead", {kFailedRead}, false},
+                                         StopCase{"EndRightAfterTheDigits", {{"5"}, {""}}, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- readLine and readChar ---
 

@@ -17,7 +17,9 @@ struct OutputCase {
     std::string bytes;
 };
 
-void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const OutputCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class OutputBytes : public testing::TestWithParam<OutputCase> {};
 
@@ -33,60 +35,62 @@ const std::string kLong(5000, 'x');
 
 INSTANTIATE_TEST_SUITE_P(
     Operations, OutputBytes,
-    testing::Values(
-        OutputCase{"HintAndLetterCountShareALine",
-                   [](ConsoleOutput& o) {
-                       o.printText("\x83\x71\x83\x93\x83\x67=\x92\xA9\x81\x40");  // ヒント=朝　
-                       o.printLine("7\x95\xB6\x8E\x9A");                          // 7文字
-                   },
-                   "\x83\x71\x83\x93\x83\x67=\x92\xA9\x81\x40" "7\x95\xB6\x8E\x9A\r\n"},
-        OutputCase{"LineThenBlankLine",
-                   [](ConsoleOutput& o) {
-                       o.printLine("not equal!");
-                       o.printBlankLine();
-                   },
-                   "not equal!\r\n\r\n"},
-        OutputCase{"EmptyTextOnEitherPath",
-                   [](ConsoleOutput& o) {
-                       o.printLine("");
-                       o.printRevealLine("");
-                   },
-                   "\r\n\r\n"},
-        OutputCase{"RevealLineKeepsItsPlaceAmongFormattedCalls",
-                   [](ConsoleOutput& o) {
-                       o.printLine("Give up");
-                       o.printRevealLine("ht");
-                       o.printLine("got it!");
-                   },
-                   "Give up\r\nht\r\ngot it!\r\n"},
-        OutputCase{"ScoreLine",
-                   [](ConsoleOutput& o) {
-                       o.printText("\x93\x5F\x90\x94=");  // 点数=
-                       o.printNumber(3);
-                       o.printLine("/5");
-                   },
-                   "\x93\x5F\x90\x94\x3D\x33\x2F\x35\x0D\x0A"},
-        OutputCase{"NumbersInPlainDecimal",
-                   [](ConsoleOutput& o) {
-                       for (const std::int32_t n : {0, -12, 1234567, INT32_MAX, INT32_MIN}) {
-                           o.printNumber(n);
-                           o.printText(" ");
-                       }
-                   },
-                   "0 -12 1234567 2147483647 -2147483648 "},
-        OutputCase{"EveryLineFeedInATextBecomesCrLf",
-                   [](ConsoleOutput& o) {
-                       o.printText("a\nb\n\nc");
-                       o.printRevealLine("d\ne");
-                   },
-                   "a\r\nb\r\n\r\nc" "d\r\ne\r\n"},
-        OutputCase{"CarriageReturnsPassUnchanged",
-                   [](ConsoleOutput& o) {
-                       o.printText("a\rb");
-                       o.printLine("c\r\nd");
-                   },
-                   "a\rb" "c\r\r\nd\r\n"},
-        OutputCase{"LongTextIsWrittenWhole", [](ConsoleOutput& o) { o.printLine(kLong); }, kLong + "\r\n"}),
+    testing::Values(OutputCase{"HintAndLetterCountShareALine",
+                               [](ConsoleOutput& o) {
+                                   o.printText("\x83\x71\x83\x93\x83\x67=\x92\xA9\x81\x40");  // ヒント=朝　
+                                   o.printLine("7\x95\xB6\x8E\x9A");                          // 7文字
+                               },
+                               "\x83\x71\x83\x93\x83\x67=\x92\xA9\x81\x40"
+                               "7\x95\xB6\x8E\x9A\r\n"},
+                    OutputCase{"LineThenBlankLine",
+                               [](ConsoleOutput& o) {
+                                   o.printLine("not equal!");
+                                   o.printBlankLine();
+                               },
+                               "not equal!\r\n\r\n"},
+                    OutputCase{"EmptyTextOnEitherPath",
+                               [](ConsoleOutput& o) {
+                                   o.printLine("");
+                                   o.printRevealLine("");
+                               },
+                               "\r\n\r\n"},
+                    OutputCase{"RevealLineKeepsItsPlaceAmongFormattedCalls",
+                               [](ConsoleOutput& o) {
+                                   o.printLine("Give up");
+                                   o.printRevealLine("ht");
+                                   o.printLine("got it!");
+                               },
+                               "Give up\r\nht\r\ngot it!\r\n"},
+                    OutputCase{"ScoreLine",
+                               [](ConsoleOutput& o) {
+                                   o.printText("\x93\x5F\x90\x94=");  // 点数=
+                                   o.printNumber(3);
+                                   o.printLine("/5");
+                               },
+                               "\x93\x5F\x90\x94\x3D\x33\x2F\x35\x0D\x0A"},
+                    OutputCase{"NumbersInPlainDecimal",
+                               [](ConsoleOutput& o) {
+                                   for (const std::int32_t n : {0, -12, 1234567, INT32_MAX, INT32_MIN}) {
+                                       o.printNumber(n);
+                                       o.printText(" ");
+                                   }
+                               },
+                               "0 -12 1234567 2147483647 -2147483648 "},
+                    OutputCase{"EveryLineFeedInATextBecomesCrLf",
+                               [](ConsoleOutput& o) {
+                                   o.printText("a\nb\n\nc");
+                                   o.printRevealLine("d\ne");
+                               },
+                               "a\r\nb\r\n\r\nc"
+                               "d\r\ne\r\n"},
+                    OutputCase{"CarriageReturnsPassUnchanged",
+                               [](ConsoleOutput& o) {
+                                   o.printText("a\rb");
+                                   o.printLine("c\r\nd");
+                               },
+                               "a\rb"
+                               "c\r\r\nd\r\n"},
+                    OutputCase{"LongTextIsWrittenWhole", [](ConsoleOutput& o) { o.printLine(kLong); }, kLong + "\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // After the formatted path's first failed write, it writes nothing more; the

@@ -25,11 +25,15 @@ struct Pipe {
         closeWrite();
     }
     void closeRead() {
-        if (fds[0] >= 0) close(fds[0]);
+        if (fds[0] >= 0) {
+            close(fds[0]);
+        }
         fds[0] = -1;
     }
     void closeWrite() {
-        if (fds[1] >= 0) close(fds[1]);
+        if (fds[1] >= 0) {
+            close(fds[1]);
+        }
         fds[1] = -1;
     }
     int fds[2] = {-1, -1};

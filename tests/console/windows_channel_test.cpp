@@ -19,11 +19,15 @@ struct Pipe {
         closeWrite();
     }
     void closeRead() {
-        if (read != nullptr) CloseHandle(read);
+        if (read != nullptr) {
+            CloseHandle(read);
+        }
         read = nullptr;
     }
     void closeWrite() {
-        if (write != nullptr) CloseHandle(write);
+        if (write != nullptr) {
+            CloseHandle(write);
+        }
         write = nullptr;
     }
     HANDLE read = nullptr;

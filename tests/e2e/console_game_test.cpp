@@ -40,7 +40,9 @@ void expectPlays(const Dialogue& dialogue) {
 
 class WholeGameOnConsole : public testing::TestWithParam<int> {};
 
-TEST_P(WholeGameOnConsole, PlaysLineByLine) { expectPlays(test_support::wholeGame(GetParam())); }
+TEST_P(WholeGameOnConsole, PlaysLineByLine) {
+    expectPlays(test_support::wholeGame(GetParam()));
+}
 
 INSTANTIATE_TEST_SUITE_P(Difficulty, WholeGameOnConsole, testing::Values(1, 2),
                          [](const auto& info) { return "Difficulty" + std::to_string(info.param); });
@@ -65,11 +67,15 @@ struct ConsoleCase {
     Dialogue dialogue;
 };
 
-void PrintTo(const ConsoleCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ConsoleCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ConsoleDialogue : public testing::TestWithParam<ConsoleCase> {};
 
-TEST_P(ConsoleDialogue, ShowsExactlyThis) { expectPlays(GetParam().dialogue); }
+TEST_P(ConsoleDialogue, ShowsExactlyThis) {
+    expectPlays(GetParam().dialogue);
+}
 
 // A selection prompt given something that is not a number closes the game;
 // these cases end that way after the behaviour they show.
@@ -79,13 +85,12 @@ const Exchange kPause{"\n", {}};
 INSTANTIATE_TEST_SUITE_P(
     Game, ConsoleDialogue,
     testing::Values(
-        ConsoleCase{"CubeLostAfterEveryReveal",
-                    opening("2") + Dialogue{{"10\n", {"4文字", kGiveUp, "e"}},
-                                            {"tube\n", {"not equal!", "", "be"}},
-                                            {"tube\n", {"not equal!", "", "ube"}},
-                                            {"tube\n", lost("cube")},
-                                            kCloseWithNoScore,
-                                            kPause}},
+        ConsoleCase{"CubeLostAfterEveryReveal", opening("2") + Dialogue{{"10\n", {"4文字", kGiveUp, "e"}},
+                                                                        {"tube\n", {"not equal!", "", "be"}},
+                                                                        {"tube\n", {"not equal!", "", "ube"}},
+                                                                        {"tube\n", lost("cube")},
+                                                                        kCloseWithNoScore,
+                                                                        kPause}},
         ConsoleCase{"LongestWordHasFourteenReveals", longestWordLost()},
         ConsoleCase{"MissesUntilTheLastRevealThenWins",
                     opening("2") + Dialogue{{"1\n", {"7文字", kGiveUp, "g"}},
@@ -97,27 +102,24 @@ INSTANTIATE_TEST_SUITE_P(
                                             {"morning \n", {"got it!", "", kChoose}},
                                             {"end\n", {"点数=1/5"}},
                                             kPause}},
-        ConsoleCase{"LineBeginningWithZeroGivesUp",
-                    opening("2") + Dialogue{{"6\n", {"6文字", kGiveUp, "p"}},
-                                            {"0abc\n", lost("shrimp")},
-                                            kCloseWithNoScore,
-                                            kPause}},
-        ConsoleCase{"OnlyTheWordsLengthIsCompared",
-                    opening("2") + Dialogue{{"1\n", {"7文字", kGiveUp, "g"}},
-                                            {"morningX\n", {"got it!", "", kChoose}},
-                                            {"end\n", {"点数=1/5"}},
-                                            kPause}},
+        ConsoleCase{
+            "LineBeginningWithZeroGivesUp",
+            opening("2") +
+                Dialogue{{"6\n", {"6文字", kGiveUp, "p"}}, {"0abc\n", lost("shrimp")}, kCloseWithNoScore, kPause}},
+        ConsoleCase{"OnlyTheWordsLengthIsCompared", opening("2") + Dialogue{{"1\n", {"7文字", kGiveUp, "g"}},
+                                                                            {"morningX\n", {"got it!", "", kChoose}},
+                                                                            {"end\n", {"点数=1/5"}},
+                                                                            kPause}},
         ConsoleCase{"QuestionFourteenWantsItsOwnSpelling",
                     opening("2") + Dialogue{{"14\n", {"11文字", kGiveUp, "n"}},
                                             {"translation\n", {"not equal!", "", "on"}},
                                             {"transration\n", {"got it!", "", kChoose}},
                                             {"end\n", {"点数=1/5"}},
                                             kPause}},
-        ConsoleCase{"DifficultyOtherThanOneHidesTheHints",
-                    opening("3") + Dialogue{{"1\n", {"7文字", kGiveUp, "g"}},
-                                            {"0\n", lost("morning")},
-                                            kCloseWithNoScore,
-                                            kPause}},
+        ConsoleCase{
+            "DifficultyOtherThanOneHidesTheHints",
+            opening("3") +
+                Dialogue{{"1\n", {"7文字", kGiveUp, "g"}}, {"0\n", lost("morning")}, kCloseWithNoScore, kPause}},
         ConsoleCase{"NumbersOutsideTheTablePromptAgain",
                     opening("1") + Dialogue{{"0\n", {kChoose}},
                                             {"-3\n", {kChoose}},
@@ -135,13 +137,11 @@ INSTANTIATE_TEST_SUITE_P(
                     Dialogue{{"", {"ペルコクイズ！！", "*ヒントは末尾語から登場！！*", "難度を選択(1～2)"}},
                              {"\x04", {"点数=0/5"}},
                              kPause}},
-        ConsoleCase{"CtrlZAtANumberPromptEndsEveryLaterRead",
-                    opening("2") + Dialogue{{"\x1a\n", {"点数=0/5"}}}},
-        ConsoleCase{"EndOfInputAtAGuessPromptGivesUp",
-                    opening("2") + Dialogue{{"4\n", {"10文字", kGiveUp, "n"}},
-                                            {"\x04", lost("occupation")},
-                                            kCloseWithNoScore,
-                                            kPause}},
+        ConsoleCase{"CtrlZAtANumberPromptEndsEveryLaterRead", opening("2") + Dialogue{{"\x1a\n", {"点数=0/5"}}}},
+        ConsoleCase{
+            "EndOfInputAtAGuessPromptGivesUp",
+            opening("2") +
+                Dialogue{{"4\n", {"10文字", kGiveUp, "n"}}, {"\x04", lost("occupation")}, kCloseWithNoScore, kPause}},
         ConsoleCase{"CtrlZAtAGuessPromptGivesUpUntilTheNextNumber",
                     opening("2") + Dialogue{{"7\n", {"8文字", kGiveUp, "n"}},
                                             {"abc\x1a\n",

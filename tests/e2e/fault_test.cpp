@@ -57,7 +57,9 @@ struct InputCase {
     int flags;
 };
 
-void PrintTo(const InputCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const InputCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FaultyInput : public testing::TestWithParam<InputCase> {};
 

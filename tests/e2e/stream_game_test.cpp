@@ -34,7 +34,9 @@ std::string lost(const std::string& word) {
 }
 
 // `head` padded with spaces to exactly one chunk of 512 bytes.
-std::string firstChunk(const std::string& head) { return head + std::string(512 - head.size(), ' '); }
+std::string firstChunk(const std::string& head) {
+    return head + std::string(512 - head.size(), ' ');
+}
 
 struct Finished {
     std::string output;
@@ -64,7 +66,9 @@ struct FileCase {
     std::string output;
 };
 
-void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FileCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class GameFromFile : public testing::TestWithParam<FileCase> {};
 
@@ -93,8 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"FileEndsDuringAQuestion", "2\n5\n",
                  kOpening + kChoose + lines({"7文字"}) + kGiveUp + lines({"h"}) + lost("through") + kChoose +
                      lines({"点数=0/5"})},
-        FileCase{"FileEndsRightAfterTheDifficulty", "1",
-                 kOpening + kChoose + lines({"点数=0/5"})}),
+        FileCase{"FileEndsRightAfterTheDifficulty", "1", kOpening + kChoose + lines({"点数=0/5"})}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Whatever the bytes, the game ends by itself with its score line and status 0.

@@ -27,7 +27,9 @@ Played playGame(std::vector<ReadStep> lines) {
     return {output.bytes(), status};
 }
 
-std::string line(std::string_view text) { return std::string(text) + "\r\n"; }
+std::string line(std::string_view text) {
+    return std::string(text) + "\r\n";
+}
 
 TEST(QuizGame, AnnouncesEachQuestionWithItsOwnHintAndLetterCount) {
     for (const quiz::QuizEntry& entry : quiz::quizTable()) {
@@ -42,15 +44,38 @@ TEST(QuizGame, AnnouncesEachQuestionWithItsOwnHintAndLetterCount) {
 }
 
 TEST(QuizGame, FiveWinsScoreFiveAndNothingFollowsTheScoreLine) {
-    const Played played = playGame({{"2\n"}, {"1\n"}, {"morning\n"}, {"2\n"}, {"night\n"}, {"3\n"}, {"breakfast\n"},
-                                    {"4\n"}, {"occupation\n"}, {"5\n"}, {"through\n"}, {"x\n"}});
+    const Played played = playGame({{"2\n"},
+                                    {"1\n"},
+                                    {"morning\n"},
+                                    {"2\n"},
+                                    {"night\n"},
+                                    {"3\n"},
+                                    {"breakfast\n"},
+                                    {"4\n"},
+                                    {"occupation\n"},
+                                    {"5\n"},
+                                    {"through\n"},
+                                    {"x\n"}});
     EXPECT_TRUE(played.output.ends_with("got it!\r\n\r\n" + line(std::string(quiz::texts::kScore) + "5/5")));
     EXPECT_EQ(played.status, 0);
 }
 
 TEST(QuizGame, RefusalsAddPromptsButNoQuestions) {
-    const Played played = playGame({{"2\n"}, {"1\n"}, {"0\n"}, {"1\n"}, {"1\n"}, {"2\n"}, {"0\n"}, {"3\n"}, {"0\n"},
-                                    {"4\n"}, {"0\n"}, {"1\n"}, {"5\n"}, {"0\n"}, {"\n"}});
+    const Played played = playGame({{"2\n"},
+                                    {"1\n"},
+                                    {"0\n"},
+                                    {"1\n"},
+                                    {"1\n"},
+                                    {"2\n"},
+                                    {"0\n"},
+                                    {"3\n"},
+                                    {"0\n"},
+                                    {"4\n"},
+                                    {"0\n"},
+                                    {"1\n"},
+                                    {"5\n"},
+                                    {"0\n"},
+                                    {"\n"}});
     std::size_t refusals = 0;
     for (auto at = played.output.find(quiz::texts::kAlreadyChosen); at != std::string::npos;
          at = played.output.find(quiz::texts::kAlreadyChosen, at + 1)) {
@@ -69,7 +94,9 @@ struct QuestionCase {
     std::int32_t gaveUp;
 };
 
-void PrintTo(const QuestionCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const QuestionCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PlayQuestion : public testing::TestWithParam<QuestionCase> {};
 
@@ -91,7 +118,8 @@ TEST_P(PlayQuestion, RevealsFromTheEndAndJudges) {
     }
     EXPECT_EQ(reveals, GetParam().reveals);
     const bool lost = GetParam().score == 0;
-    EXPECT_EQ(output.bytes().ends_with("Too bad!!\r\nanswer is \"" + std::string(GetParam().word) + "\"\r\n\r\n"), lost);
+    EXPECT_EQ(output.bytes().ends_with("Too bad!!\r\nanswer is \"" + std::string(GetParam().word) + "\"\r\n\r\n"),
+              lost);
     EXPECT_EQ(output.bytes().ends_with("got it!\r\n\r\n"), !lost);
 }
 

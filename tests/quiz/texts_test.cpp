@@ -1,28 +1,14 @@
 // Every text the game writes, against the code page 932 form that glibc's
 // iconv makes of its Japanese spelling.
-#include <iconv.h>
-
 #include <gtest/gtest.h>
 
 #include "quiz/quiz_table.h"
 #include "quiz/texts.h"
+#include "support/cp932.h"
 
 namespace {
 
-std::string cp932(const std::string& utf8) {
-    iconv_t converter = iconv_open("CP932", "UTF-8");
-    EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1));
-    std::string in = utf8;
-    std::string out(in.size() * 2, '\0');
-    char* inPointer = in.data();
-    char* outPointer = out.data();
-    std::size_t inLeft = in.size();
-    std::size_t outLeft = out.size();
-    EXPECT_NE(iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft), static_cast<std::size_t>(-1));
-    iconv_close(converter);
-    out.resize(out.size() - outLeft);
-    return out;
-}
+using test_support::cp932;
 
 TEST(Texts, FlowTextsAreTheirJapaneseFormsInCodePage932) {
     const std::pair<std::string_view, std::string> texts[] = {
@@ -46,11 +32,21 @@ TEST(Texts, TableRowsAreTheirJapaneseFormsInCodePage932) {
         int letters;
     };
     const Row rows[quiz::kQuestionCount] = {
-        {"morning", "朝", 7},       {"night", "夜", 5},         {"breakfast", "朝食", 9},
-        {"occupation", "職業", 10}, {"through", "通り抜ける", 7}, {"shrimp", "海老", 6},
-        {"mountain", "山", 8},      {"bicycle", "自転車", 7},   {"interesting", "興味深い", 11},
-        {"cube", "正方形", 4},      {"butter", "バター", 6},    {"afford", "金銭的余裕がある", 6},
-        {"permit", "許す", 6},      {"transration", "翻訳物", 11}, {"notwithstanding", "にもかかわらず", 15},
+        {"morning", "朝", 7},
+        {"night", "夜", 5},
+        {"breakfast", "朝食", 9},
+        {"occupation", "職業", 10},
+        {"through", "通り抜ける", 7},
+        {"shrimp", "海老", 6},
+        {"mountain", "山", 8},
+        {"bicycle", "自転車", 7},
+        {"interesting", "興味深い", 11},
+        {"cube", "正方形", 4},
+        {"butter", "バター", 6},
+        {"afford", "金銭的余裕がある", 6},
+        {"permit", "許す", 6},
+        {"transration", "翻訳物", 11},
+        {"notwithstanding", "にもかかわらず", 15},
         {"question", "問題", 8},
     };
     for (std::size_t i = 0; i < quiz::kQuestionCount; ++i) {

@@ -9,9 +9,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -176,7 +176,7 @@ ChildProcess::~ChildProcess() {
     closeFd(terminal_);
 }
 
-void ChildProcess::send(std::string_view bytes) {
+void ChildProcess::send(std::string_view bytes) const {
     while (!bytes.empty()) {
         const ssize_t count = write(input_, bytes.data(), bytes.size());
         if (count < 0 && errno == EINTR) {
@@ -189,7 +189,9 @@ void ChildProcess::send(std::string_view bytes) {
     }
 }
 
-void ChildProcess::closeInput() { closeFd(input_); }
+void ChildProcess::closeInput() {
+    closeFd(input_);
+}
 
 void ChildProcess::hangUp() {
     closeFd(input_);
@@ -283,6 +285,8 @@ TemporaryFile::TemporaryFile(std::string_view contents) {
     close(fd);
 }
 
-TemporaryFile::~TemporaryFile() { unlink(path_.c_str()); }
+TemporaryFile::~TemporaryFile() {
+    unlink(path_.c_str());
+}
 
 }  // namespace test_support

@@ -49,7 +49,7 @@ public:
     ChildProcess& operator=(ChildProcess&&) = delete;
     ~ChildProcess();
 
-    void send(std::string_view bytes);
+    void send(std::string_view bytes) const;
     void closeInput();
     // Closes the pseudo-terminal's master side: the terminal hangs up.
     void hangUp();

@@ -1,30 +1,6 @@
 #include "support/dialogue.h"
 
-#include <iconv.h>
-
-#include <stdexcept>
-
 namespace test_support {
-
-std::string cp932(std::string_view utf8) {
-    iconv_t converter = iconv_open("CP932", "UTF-8");
-    if (converter == reinterpret_cast<iconv_t>(-1)) {
-        throw std::runtime_error("iconv has no CP932");
-    }
-    std::string in(utf8);
-    std::string out(in.size() * 2 + 1, '\0');
-    char* inPointer = in.data();
-    std::size_t inLeft = in.size();
-    char* outPointer = out.data();
-    std::size_t outLeft = out.size();
-    const std::size_t result = iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft);
-    iconv_close(converter);
-    if (result == static_cast<std::size_t>(-1)) {
-        throw std::runtime_error("not convertible to CP932: " + in);
-    }
-    out.resize(out.size() - outLeft);
-    return out;
-}
 
 std::string shownBytes(const Exchange& exchange) {
     std::string bytes;
@@ -64,7 +40,7 @@ int play(ChildProcess& child, const Dialogue& dialogue) {
 
 Dialogue wholeGame(int difficulty) {
     const bool hints = difficulty == 1;
-    auto announce = [hints](std::string hint, std::string count) {
+    auto announce = [hints](const std::string& hint, const std::string& count) {
         return hints ? hint + "　" + count : count;
     };
     const std::string choose = "問題番号(1～16)を選択";

@@ -8,11 +8,9 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/cp932.h"
 
 namespace test_support {
-
-// The code page 932 form of a UTF-8 text, by glibc's iconv.
-std::string cp932(std::string_view utf8);
 
 struct Exchange {
     std::string typed;               // bytes the player sends, line ends included
