@@ -14,6 +14,7 @@ namespace quiz {
 // line judges the same, and a line of any length costs no more memory.
 inline constexpr std::size_t kGuessLineKept = 19;
 
+// Plays `answerWord`, of at least two letters as every word of the table has.
 // Adds 1 to `state.score` on a win; sets `state.gaveUp` on a give-up.
 void playQuestion(console::Console& console, std::string_view answerWord, GameState& state);
 

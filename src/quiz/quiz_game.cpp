@@ -57,7 +57,7 @@ int QuizGame(console::Console& console) {
     char ch = 0;
     console.readChar(ch);
 
-    // 12.
+    // 12. The exit status.
     return 0;
 }
 
