@@ -3,7 +3,6 @@
 #include "console/posix_channel.h"
 
 #include <fcntl.h>
-#include <pty.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 
 #include "console/console.h"
 #include "console/standard_streams.h"
+#include "support/openpty.h"
 
 namespace {
 

@@ -39,7 +39,7 @@ int runWithOutput(int outputFd) {
 
 TEST(FaultyOutput, PipeWhoseReaderHasGoneStillPlaysToTheEnd) {
     int fds[2];
-    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe(fds), 0);
     close(fds[0]);
     EXPECT_EQ(runWithOutput(fds[1]), 0);
     close(fds[1]);

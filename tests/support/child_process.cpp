@@ -1,8 +1,9 @@
 #include "support/child_process.h"
 
+#include "support/openpty.h"
+
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -30,9 +31,11 @@ void closeFd(int& fd) {
 }
 
 void makePipe(int fds[2]) {
-    if (pipe2(fds, O_CLOEXEC) != 0) {
+    if (pipe(fds) != 0) {
         throw std::runtime_error("pipe failed");
     }
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    fcntl(fds[1], F_SETFD, FD_CLOEXEC);
 }
 
 }  // namespace
