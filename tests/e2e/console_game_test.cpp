@@ -12,18 +12,19 @@ using test_support::ChildProcess;
 using test_support::Dialogue;
 using test_support::Exchange;
 
-const std::string kChoose = "問題番号(1～16)を選択";
-const std::string kGiveUp = "Give up なら'0'を入力";
+const std::string& kChoose = test_support::kChooseLine;
+const std::string& kGiveUp = test_support::kGiveUpLine;
 
 // The opening lines and the difficulty typed; the selection prompt follows.
 Dialogue opening(const std::string& difficulty) {
-    return {{"", {"ペルコクイズ！！", "*ヒントは末尾語から登場！！*", "難度を選択(1～2)"}},
-            {difficulty + "\n", {kChoose}}};
+    return {{"", test_support::kOpeningLines}, {difficulty + "\n", {kChoose}}};
 }
 
 // What a lost question shows after its last guess, up to the next prompt.
 std::vector<std::string> lost(const std::string& word) {
-    return {"not equal!", "", "Too bad!!", "answer is \"" + word + "\"", "", kChoose};
+    std::vector<std::string> lines = test_support::lostLines(word);
+    lines.push_back(kChoose);
+    return lines;
 }
 
 Dialogue operator+(Dialogue head, const Dialogue& tail) {
@@ -130,13 +131,9 @@ INSTANTIATE_TEST_SUITE_P(
                                             kCloseWithNoScore,
                                             kPause}},
         ConsoleCase{"DifficultyThatIsNoNumberClosesTheGame",
-                    Dialogue{{"", {"ペルコクイズ！！", "*ヒントは末尾語から登場！！*", "難度を選択(1～2)"}},
-                             {"abc\n", {"点数=0/5"}},
-                             kPause}},
+                    Dialogue{{"", test_support::kOpeningLines}, {"abc\n", {"点数=0/5"}}, kPause}},
         ConsoleCase{"EndOfInputAtADifficultyPromptClosesTheGame",
-                    Dialogue{{"", {"ペルコクイズ！！", "*ヒントは末尾語から登場！！*", "難度を選択(1～2)"}},
-                             {"\x04", {"点数=0/5"}},
-                             kPause}},
+                    Dialogue{{"", test_support::kOpeningLines}, {"\x04", {"点数=0/5"}}, kPause}},
         ConsoleCase{"CtrlZAtANumberPromptEndsEveryLaterRead", opening("2") + Dialogue{{"\x1a\n", {"点数=0/5"}}}},
         ConsoleCase{
             "EndOfInputAtAGuessPromptGivesUp",

@@ -15,22 +15,15 @@ namespace {
 
 using test_support::ChildProcess;
 using test_support::cp932;
+using test_support::screenBytes;
 using test_support::TemporaryFile;
 
-std::string lines(std::initializer_list<std::string> utf8Lines) {
-    std::string bytes;
-    for (const std::string& line : utf8Lines) {
-        bytes += cp932(line) + "\r\n";
-    }
-    return bytes;
-}
-
-const std::string kOpening = lines({"ペルコクイズ！！", "*ヒントは末尾語から登場！！*", "難度を選択(1～2)"});
-const std::string kChoose = lines({"問題番号(1～16)を選択"});
-const std::string kGiveUp = lines({"Give up なら'0'を入力"});
+const std::string kOpening = screenBytes(test_support::kOpeningLines);
+const std::string kChoose = screenBytes({test_support::kChooseLine});
+const std::string kGiveUp = screenBytes({test_support::kGiveUpLine});
 
 std::string lost(const std::string& word) {
-    return lines({"not equal!", "", "Too bad!!", "answer is \"" + word + "\"", ""});
+    return screenBytes(test_support::lostLines(word));
 }
 
 // `head` padded with spaces to exactly one chunk of 512 bytes.
@@ -85,19 +78,19 @@ INSTANTIATE_TEST_SUITE_P(
         // the guess prompt meets the end of the file, and the next number read
         // fails on "morning".
         FileCase{"GuessesInsideTheFirstChunkAreMetByNumberReads", "2\n1\nmorning\n",
-                 kOpening + kChoose + lines({"7文字"}) + kGiveUp + lines({"g"}) + lost("morning") + kChoose +
-                     lines({"点数=0/5"})},
+                 kOpening + kChoose + screenBytes({"7文字"}) + kGiveUp + screenBytes({"g"}) + lost("morning") +
+                     kChoose + screenBytes({"点数=0/5"})},
         FileCase{"GuessesAfterTheFirstChunkReachTheGuessPrompts", firstChunk("2\n1\n") + "ing\nmorning\n",
-                 kOpening + kChoose + lines({"7文字"}) + kGiveUp + lines({"g", "not equal!", "", "ng", "got it!", ""}) +
-                     kChoose + lines({"点数=1/5"})},
+                 kOpening + kChoose + screenBytes({"7文字"}) + kGiveUp +
+                     screenBytes({"g", "not equal!", "", "ng", "got it!", ""}) + kChoose + screenBytes({"点数=1/5"})},
         FileCase{"CarriageReturnsAreDroppedAlike", firstChunk("2\r\n1\r\n") + "ing\r\nmorning\r\n",
-                 kOpening + kChoose + lines({"7文字"}) + kGiveUp + lines({"g", "not equal!", "", "ng", "got it!", ""}) +
-                     kChoose + lines({"点数=1/5"})},
-        FileCase{"EmptyFile", "", kOpening + lines({"点数=0/5"})},
+                 kOpening + kChoose + screenBytes({"7文字"}) + kGiveUp +
+                     screenBytes({"g", "not equal!", "", "ng", "got it!", ""}) + kChoose + screenBytes({"点数=1/5"})},
+        FileCase{"EmptyFile", "", kOpening + screenBytes({"点数=0/5"})},
         FileCase{"FileEndsDuringAQuestion", "2\n5\n",
-                 kOpening + kChoose + lines({"7文字"}) + kGiveUp + lines({"h"}) + lost("through") + kChoose +
-                     lines({"点数=0/5"})},
-        FileCase{"FileEndsRightAfterTheDifficulty", "1", kOpening + kChoose + lines({"点数=0/5"})}),
+                 kOpening + kChoose + screenBytes({"7文字"}) + kGiveUp + screenBytes({"h"}) + lost("through") +
+                     kChoose + screenBytes({"点数=0/5"})},
+        FileCase{"FileEndsRightAfterTheDifficulty", "1", kOpening + kChoose + screenBytes({"点数=0/5"})}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Whatever the bytes, the game ends by itself with its score line and status 0.

@@ -2,12 +2,20 @@
 
 namespace test_support {
 
-std::string shownBytes(const Exchange& exchange) {
+std::vector<std::string> lostLines(const std::string& word) {
+    return {"not equal!", "", "Too bad!!", "answer is \"" + word + "\"", ""};
+}
+
+std::string screenBytes(const std::vector<std::string>& lines) {
     std::string bytes;
-    for (const std::string& line : exchange.shown) {
+    for (const std::string& line : lines) {
         bytes += cp932(line) + "\r\n";
     }
     return bytes;
+}
+
+std::string shownBytes(const Exchange& exchange) {
+    return screenBytes(exchange.shown);
 }
 
 std::string allShown(const Dialogue& dialogue) {
@@ -43,17 +51,19 @@ Dialogue wholeGame(int difficulty) {
     auto announce = [hints](const std::string& hint, const std::string& count) {
         return hints ? hint + "　" + count : count;
     };
-    const std::string choose = "問題番号(1～16)を選択";
-    const std::string giveUp = "Give up なら'0'を入力";
+    const std::string& choose = kChooseLine;
+    const std::string& giveUp = kGiveUpLine;
+    std::vector<std::string> butterLost = lostLines("butter");
+    butterLost.push_back(choose);
     return {
-        {"", {"ペルコクイズ！！", "*ヒントは末尾語から登場！！*", "難度を選択(1～2)"}},
+        {"", kOpeningLines},
         {std::to_string(difficulty) + "\n", {choose}},
         {"2\n", {announce("ヒント=夜", "5文字"), giveUp, "t"}},
         {"light\n", {"not equal!", "", "ht"}},
         {"night\n", {"got it!", "", choose}},
         {"2\n", {"一度選択したことがあります", choose}},
         {"11\n", {announce("ヒント=バター", "6文字"), giveUp, "r"}},
-        {"0\n", {"not equal!", "", "Too bad!!", "answer is \"butter\"", "", choose}},
+        {"0\n", butterLost},
         {"16\n", {announce("ヒント=問題", "8文字"), giveUp, "n"}},
         {"question\n", {"got it!", "", choose}},
         {"13\n", {announce("ヒント=許す", "6文字"), giveUp, "t"}},

@@ -12,6 +12,17 @@
 
 namespace test_support {
 
+// Screens that many dialogues meet, as UTF-8 lines.
+inline const std::vector<std::string> kOpeningLines = {"ペルコクイズ！！", "*ヒントは末尾語から登場！！*",
+                                                       "難度を選択(1～2)"};
+inline const std::string kChooseLine = "問題番号(1～16)を選択";
+inline const std::string kGiveUpLine = "Give up なら'0'を入力";
+// What a lost question shows after its last guess.
+std::vector<std::string> lostLines(const std::string& word);
+
+// UTF-8 lines as the game writes them: code page 932, each ended by CR LF.
+std::string screenBytes(const std::vector<std::string>& lines);
+
 struct Exchange {
     std::string typed;               // bytes the player sends, line ends included
     std::vector<std::string> shown;  // UTF-8 lines the game writes next, each ended by CR LF
