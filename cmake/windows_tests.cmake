@@ -39,6 +39,5 @@ if(MINGW_CXX AND WINE AND TARGET stream_game_tests)
         EXTRA_ARGS --program=${windows_dir}/peruko-quiz.exe --launcher=${WINE} --timeout=120
         PROPERTIES ENVIRONMENT "${wine_environment}" TIMEOUT 300 FIXTURES_REQUIRED wine)
 else()
-    add_test(NAME windows.tests COMMAND sh -c "echo 'mingw-w64 or Wine is missing: the Windows tests are skipped'; exit 77")
-    set_tests_properties(windows.tests PROPERTIES SKIP_RETURN_CODE 77)
+    add_skipped_test(windows.tests "mingw-w64 or Wine is missing: the Windows tests")
 endif()

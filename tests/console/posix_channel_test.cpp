@@ -11,6 +11,7 @@
 
 #include "console/console.h"
 #include "console/standard_streams.h"
+#include "support/child_process.h"
 #include "support/openpty.h"
 
 namespace {
@@ -78,10 +79,8 @@ TEST(PipeInput, IsNoConsoleAndOneReadTakesWhatIsThere) {
 
 TEST(FileInput, CrLfAndLfFilesGiveTheSameLines) {
     auto linesOf = [](const std::string& contents) {
-        char name[] = "/tmp/peruko-quiz-channel-XXXXXX";
-        const int fd = mkstemp(name);
-        EXPECT_EQ(write(fd, contents.data(), contents.size()), static_cast<ssize_t>(contents.size()));
-        lseek(fd, 0, SEEK_SET);
+        const test_support::TemporaryFile file(contents);
+        const int fd = open(file.path().c_str(), O_RDWR);
         FdInput input(fd);
         FdOutput output(fd);
         console::Console console(input, output);
@@ -90,7 +89,6 @@ TEST(FileInput, CrLfAndLfFilesGiveTheSameLines) {
             lines.push_back(line);
         }
         close(fd);
-        unlink(name);
         return lines;
     };
     const std::string body = std::string(700, 'w');
