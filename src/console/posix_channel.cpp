@@ -1,11 +1,15 @@
 #include "console/posix_channel.h"
 
-#include <cerrno>
-#include <csignal>
-
+#include <langinfo.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstring>
+
 #include "console/standard_streams.h"
+#include "console/utf8_terminal.h"
 
 namespace console {
 
@@ -42,7 +46,21 @@ bool FdOutput::write(std::string_view bytes) {
 StandardStreams openStandardStreams() {
     // A reader that went away must show as a failed write, not end the game.
     std::signal(SIGPIPE, SIG_IGN);
-    return {std::make_unique<FdInput>(STDIN_FILENO), std::make_unique<FdOutput>(STDOUT_FILENO)};
+
+    // The terminal's character set, as the locale names it. A UTF-8 terminal
+    // gets the game's texts in UTF-8 and gives what is typed in code page 932;
+    // pipes, files and every other terminal carry the game's own bytes.
+    std::setlocale(LC_CTYPE, "");
+    const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+
+    StandardStreams streams{std::make_unique<FdInput>(STDIN_FILENO), std::make_unique<FdOutput>(STDOUT_FILENO)};
+    if (utf8 && streams.input->isConsole()) {
+        streams.input = fromUtf8Terminal(std::move(streams.input));
+    }
+    if (utf8 && streams.output->isConsole()) {
+        streams.output = toUtf8Terminal(std::move(streams.output));
+    }
+    return streams;
 }
 
 }  // namespace console

@@ -1,6 +1,7 @@
 // The game on a pseudo-terminal, as a player at a console meets it: one read
 // is one typed line, Ctrl+D at the start of a line is the end of input, and
-// 0x1A arrives as a byte.
+// 0x1A arrives as a byte. In the C locale the terminal gets the game's own
+// code page 932; in a UTF-8 locale it gets UTF-8 and types UTF-8.
 #include <gtest/gtest.h>
 
 #include "support/child_process.h"
@@ -10,6 +11,7 @@ namespace {
 
 using test_support::ChildProcess;
 using test_support::Dialogue;
+using test_support::Encoding;
 using test_support::Exchange;
 
 const std::string& kChoose = test_support::kChooseLine;
@@ -32,10 +34,10 @@ Dialogue operator+(Dialogue head, const Dialogue& tail) {
     return head;
 }
 
-void expectPlays(const Dialogue& dialogue) {
-    ChildProcess child = ChildProcess::onTerminal();
-    const int status = test_support::play(child, dialogue);
-    EXPECT_EQ(child.output(), test_support::allShown(dialogue));
+void expectPlays(const Dialogue& dialogue, Encoding encoding = Encoding::codePage932) {
+    ChildProcess child = ChildProcess::onTerminal({.locale = encoding == Encoding::utf8 ? "C.UTF-8" : "C"});
+    const int status = test_support::play(child, dialogue, encoding);
+    EXPECT_EQ(child.output(), test_support::allShown(dialogue, encoding));
     EXPECT_EQ(status, 0);
 }
 
@@ -158,6 +160,45 @@ INSTANTIATE_TEST_SUITE_P(
                                             kPause}},
         ConsoleCase{"SignAloneThenDigitsOnTheNextLine",
                     opening("2") + Dialogue{{"-\n", {}}, {"3\n", {kChoose}}, kCloseWithNoScore, kPause}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GameOnUtf8Terminal, WholeGameShowsEveryTextInUtf8) {
+    expectPlays(test_support::wholeGame(1), Encoding::utf8);
+}
+
+class Utf8TerminalDialogue : public testing::TestWithParam<ConsoleCase> {};
+
+TEST_P(Utf8TerminalDialogue, ShowsExactlyThis) {
+    expectPlays(GetParam().dialogue, Encoding::utf8);
+}
+
+// あ in UTF-8 is three bytes: after 510 letters, the first 512 bytes of the
+// line end inside it.
+const std::string kLineCutInsideACharacter = std::string(510, 'x') + "あいう\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Typed, Utf8TerminalDialogue,
+    testing::Values(
+        ConsoleCase{"FullWidthZeroIsAMissNotAGiveUp",
+                    opening("2") + Dialogue{{"2\n", {"5文字", kGiveUp, "t"}},
+                                            {"０\n", {"not equal!", "", "ht"}},
+                                            {"night\n", {"got it!", "", kChoose}},
+                                            {"end\n", {"点数=1/5"}},
+                                            kPause}},
+        ConsoleCase{"IdeographicSpaceBeforeAQuestionNumberFailsTheRead",
+                    opening("2") + Dialogue{{"　2\n", {"点数=0/5"}}, kPause}},
+        ConsoleCase{"LineCutInsideACharacterIsOneGuess",
+                    opening("2") + Dialogue{{"2\n", {"5文字", kGiveUp, "t"}},
+                                            {kLineCutInsideACharacter, {"not equal!", "", "ht"}},
+                                            {"0\n", lost("night")},
+                                            kCloseWithNoScore,
+                                            kPause}},
+        ConsoleCase{"CharacterWithoutACodePage932FormIsAMiss",
+                    opening("2") + Dialogue{{"2\n", {"5文字", kGiveUp, "t"}},
+                                            {"😀\n", {"not equal!", "", "ht"}},
+                                            {"night\n", {"got it!", "", kChoose}},
+                                            {"end\n", {"点数=1/5"}},
+                                            kPause}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

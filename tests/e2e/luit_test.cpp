@@ -1,7 +1,9 @@
-// The game through luit on a UTF-8 terminal, as a learner on Linux or macOS
-// plays it: the texts arrive as UTF-8, and what the player types in UTF-8
-// reaches the game as code page 932. luit's own terminal echoes and turns
-// line ends into CR CR LF, so this follows the texts, not every byte.
+// The game through luit, as on a terminal set to Shift_JIS behind luit: luit
+// turns the game's code page 932 into UTF-8 and what is typed in UTF-8 into
+// code page 932, with the game in the C locale so that it translates nothing
+// itself (LC_ALL=C luit -encoding SJIS -- peruko-quiz). luit's own terminal
+// echoes and turns line ends into CR CR LF, so this follows the texts, not
+// every byte.
 #include <gtest/gtest.h>
 
 #include "support/child_process.h"
@@ -12,7 +14,7 @@ using test_support::ChildProcess;
 
 TEST(GameThroughLuit, ShowsUtf8AndTakesUtf8Input) {
     // luit sets its terminal's modes itself, as a terminal emulator leaves them.
-    ChildProcess child = ChildProcess::onTerminal({.exactBytes = false});
+    ChildProcess child = ChildProcess::onTerminal({.exactBytes = false, .locale = "C"});
     std::size_t at = 0;
     auto expectShown = [&](std::string_view text) {
         const std::size_t found = child.readUntilShown(text, at);

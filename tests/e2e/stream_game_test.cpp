@@ -1,6 +1,7 @@
 // The game with standard input a pipe or a file. A pipe fed a line at a time
 // gives the same dialogue as a console; from a file each reader takes up to
 // 512 bytes at once, so the first number read takes the start of the file.
+// Pipes and files carry the game's own code page 932 in every locale.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -36,10 +37,13 @@ struct Finished {
     int status;
 };
 
-Finished runFromFile(const std::string& contents) {
+// A UTF-8 locale changes nothing here.
+const std::vector<ChildProcess::Locale> kLocales = {"C", "C.UTF-8"};
+
+Finished runFromFile(const std::string& contents, const ChildProcess::Locale& locale = {}) {
     const TemporaryFile file(contents);
     const int fd = open(file.path().c_str(), O_RDONLY | O_CLOEXEC);
-    ChildProcess child = ChildProcess::withInput(fd);
+    ChildProcess child = ChildProcess::withInput(fd, locale);
     close(fd);
     const int status = child.finish();
     return {child.output(), status};
@@ -47,10 +51,13 @@ Finished runFromFile(const std::string& contents) {
 
 TEST(GameOverPipes, WholeGameALineAtATimeGivesTheConsoleBytes) {
     const test_support::Dialogue game = test_support::wholeGame(1);
-    ChildProcess child = ChildProcess::overPipes();
-    const int status = test_support::play(child, game);
-    EXPECT_EQ(child.output(), test_support::allShown(game));
-    EXPECT_EQ(status, 0);
+    for (const ChildProcess::Locale& locale : kLocales) {
+        SCOPED_TRACE(locale);
+        ChildProcess child = ChildProcess::overPipes(locale);
+        const int status = test_support::play(child, game);
+        EXPECT_EQ(child.output(), test_support::allShown(game));
+        EXPECT_EQ(status, 0);
+    }
 }
 
 struct FileCase {
@@ -66,9 +73,12 @@ void PrintTo(const FileCase& c, std::ostream* os) {
 class GameFromFile : public testing::TestWithParam<FileCase> {};
 
 TEST_P(GameFromFile, WritesExactlyThisAndEndsWithStatusZero) {
-    const Finished run = runFromFile(GetParam().contents);
-    EXPECT_EQ(run.output, GetParam().output);
-    EXPECT_EQ(run.status, 0);
+    for (const ChildProcess::Locale& locale : kLocales) {
+        SCOPED_TRACE(locale);
+        const Finished run = runFromFile(GetParam().contents, locale);
+        EXPECT_EQ(run.output, GetParam().output);
+        EXPECT_EQ(run.status, 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -17,6 +17,9 @@
 #include <stdexcept>
 #include <string>
 
+// Not declared by every <unistd.h>.
+extern char** environ;
+
 namespace test_support {
 
 namespace {
@@ -60,7 +63,7 @@ void parseProgramArguments(int argc, char** argv) {
     programUnderTest().command.push_back(program);
 }
 
-ChildProcess ChildProcess::overPipes() {
+ChildProcess ChildProcess::overPipes(const Locale& locale) {
     int in[2];
     int out[2];
     makePipe(in);
@@ -68,7 +71,7 @@ ChildProcess ChildProcess::overPipes() {
     ChildProcess child;
     child.input_ = in[1];
     child.outputFd_ = out[0];
-    child.start(in[0], out[1], -1);
+    child.start(in[0], out[1], -1, locale);
     close(in[0]);
     close(out[1]);
     return child;
@@ -94,17 +97,17 @@ ChildProcess ChildProcess::onTerminal(TerminalOptions options) {
     child.ignoreHangUp_ = options.ignoreHangUp;
     child.input_ = fcntl(master, F_DUPFD_CLOEXEC, 0);
     child.outputFd_ = fcntl(master, F_DUPFD_CLOEXEC, 0);
-    child.start(slave, slave, master);
+    child.start(slave, slave, master, options.locale);
     close(slave);
     return child;
 }
 
-ChildProcess ChildProcess::withInput(int inputFd) {
+ChildProcess ChildProcess::withInput(int inputFd, const Locale& locale) {
     int out[2];
     makePipe(out);
     ChildProcess child;
     child.outputFd_ = out[0];
-    child.start(inputFd, out[1], -1);
+    child.start(inputFd, out[1], -1, locale);
     close(out[1]);
     return child;
 }
@@ -112,16 +115,28 @@ ChildProcess ChildProcess::withInput(int inputFd) {
 ChildProcess ChildProcess::withDescriptors(int inputFd, int outputFd) {
     ChildProcess child;
     child.outputEnded_ = true;
-    child.start(inputFd, outputFd, -1);
+    child.start(inputFd, outputFd, -1, {});
     return child;
 }
 
-void ChildProcess::start(int inputFd, int outputFd, int closeInChild) {
+void ChildProcess::start(int inputFd, int outputFd, int closeInChild, const Locale& locale) {
     std::vector<char*> argv;
     for (std::string& word : programUnderTest().command) {
         argv.push_back(word.data());
     }
     argv.push_back(nullptr);
+    // LC_ALL outranks every other locale variable.
+    std::string localeSetting = "LC_ALL=" + locale;
+    std::vector<char*> environment;
+    if (!locale.empty()) {
+        environment.push_back(localeSetting.data());
+    }
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        if (locale.empty() || !std::string_view(*variable).starts_with("LC_ALL=")) {
+            environment.push_back(*variable);
+        }
+    }
+    environment.push_back(nullptr);
 
     pid_ = fork();
     if (pid_ < 0) {
@@ -152,7 +167,7 @@ void ChildProcess::start(int inputFd, int outputFd, int closeInChild) {
     if (outputFd > STDERR_FILENO && outputFd != inputFd) {
         close(outputFd);
     }
-    execv(argv[0], argv.data());
+    execve(argv[0], argv.data(), environment.data());
     _exit(127);
 }
 

@@ -25,8 +25,12 @@ void parseProgramArguments(int argc, char** argv);
 
 class ChildProcess {
 public:
+    // The program's locale: LC_ALL in its environment, or what the tests were
+    // given when empty.
+    using Locale = std::string;
+
     // Standard input and output are pipes.
-    static ChildProcess overPipes();
+    static ChildProcess overPipes(const Locale& locale = {});
     struct TerminalOptions {
         // Line mode with echo, output processing and signal keys off, so that
         // the bytes read are the bytes written and 0x1A arrives as a byte;
@@ -34,13 +38,16 @@ public:
         bool exactBytes = true;
         // The program starts with SIGHUP ignored, as under nohup.
         bool ignoreHangUp = false;
+        // The C locale by default: the terminal shows the game's own bytes,
+        // whatever the locale the tests run in.
+        Locale locale = "C";
     };
     // Standard input and output are a pseudo-terminal's slave side.
     static ChildProcess onTerminal(TerminalOptions options);
     static ChildProcess onTerminal() { return onTerminal(TerminalOptions{}); }
     // Standard input is the given descriptor (closed or not a file is fine:
     // -1 starts the program with standard input closed); output is a pipe.
-    static ChildProcess withInput(int inputFd);
+    static ChildProcess withInput(int inputFd, const Locale& locale = {});
     // Standard input and output are the given descriptors; the output is not
     // collected.
     static ChildProcess withDescriptors(int inputFd, int outputFd);
@@ -72,7 +79,7 @@ public:
 
 private:
     ChildProcess() = default;
-    void start(int inputFd, int outputFd, int closeInChild);
+    void start(int inputFd, int outputFd, int closeInChild, const Locale& locale);
     // One read of the output, waiting at most until `deadline`; false at end or time-out.
     bool readSome(std::chrono::steady_clock::time_point deadline);
 

@@ -6,22 +6,22 @@ std::vector<std::string> lostLines(const std::string& word) {
     return {"not equal!", "", "Too bad!!", "answer is \"" + word + "\"", ""};
 }
 
-std::string screenBytes(const std::vector<std::string>& lines) {
+std::string screenBytes(const std::vector<std::string>& lines, Encoding encoding) {
     std::string bytes;
     for (const std::string& line : lines) {
-        bytes += cp932(line) + "\r\n";
+        bytes += (encoding == Encoding::utf8 ? line : cp932(line)) + "\r\n";
     }
     return bytes;
 }
 
-std::string shownBytes(const Exchange& exchange) {
-    return screenBytes(exchange.shown);
+std::string shownBytes(const Exchange& exchange, Encoding encoding) {
+    return screenBytes(exchange.shown, encoding);
 }
 
-std::string allShown(const Dialogue& dialogue) {
+std::string allShown(const Dialogue& dialogue, Encoding encoding) {
     std::string bytes;
     for (const Exchange& exchange : dialogue) {
-        bytes += shownBytes(exchange);
+        bytes += shownBytes(exchange, encoding);
     }
     return bytes;
 }
@@ -34,14 +34,14 @@ std::string allTyped(const Dialogue& dialogue) {
     return bytes;
 }
 
-int play(ChildProcess& child, const Dialogue& dialogue) {
+int play(ChildProcess& child, const Dialogue& dialogue, Encoding encoding) {
     std::size_t expected = 0;
     for (const Exchange& exchange : dialogue) {
         if (!child.readUntil(expected)) {
             break;  // the game stopped early; the caller's comparison shows where
         }
         child.send(exchange.typed);
-        expected += shownBytes(exchange).size();
+        expected += shownBytes(exchange, encoding).size();
     }
     return child.finish();
 }

@@ -20,8 +20,12 @@ inline const std::string kGiveUpLine = "Give up なら'0'を入力";
 // What a lost question shows after its last guess.
 std::vector<std::string> lostLines(const std::string& word);
 
-// UTF-8 lines as the game writes them: code page 932, each ended by CR LF.
-std::string screenBytes(const std::vector<std::string>& lines);
+// How the screen receives the game's texts: its own code page 932 bytes, or
+// translated for a terminal that speaks UTF-8.
+enum class Encoding { codePage932, utf8 };
+
+// UTF-8 lines as the game writes them, each ended by CR LF.
+std::string screenBytes(const std::vector<std::string>& lines, Encoding encoding = Encoding::codePage932);
 
 struct Exchange {
     std::string typed;               // bytes the player sends, line ends included
@@ -29,13 +33,13 @@ struct Exchange {
 };
 using Dialogue = std::vector<Exchange>;
 
-std::string shownBytes(const Exchange& exchange);
-std::string allShown(const Dialogue& dialogue);
+std::string shownBytes(const Exchange& exchange, Encoding encoding = Encoding::codePage932);
+std::string allShown(const Dialogue& dialogue, Encoding encoding = Encoding::codePage932);
 std::string allTyped(const Dialogue& dialogue);
 
 // Types each exchange only once everything shown before it has arrived, then
 // reads to the end. Returns the exit status; the output stays in `child`.
-int play(ChildProcess& child, const Dialogue& dialogue);
+int play(ChildProcess& child, const Dialogue& dialogue, Encoding encoding = Encoding::codePage932);
 
 // The whole game at difficulty 1 or 2: question 2 won at the second reveal,
 // 2 refused, 11 given up, 16, 13 and 1 won at once; 点数=4/5.
