@@ -38,6 +38,17 @@ if(MINGW_CXX AND WINE AND TARGET stream_game_tests)
         TEST_PREFIX windows.
         EXTRA_ARGS --program=${windows_dir}/peruko-quiz.exe --launcher=${WINE} --timeout=120
         PROPERTIES ENVIRONMENT "${wine_environment}" TIMEOUT 300 FIXTURES_REQUIRED wine)
+
+    # Wine's console on a pseudo-terminal: the game run by the code page
+    # probe, which Wine is given by its path on drive Z:, the root.
+    add_executable(wine_console_tests ${CMAKE_SOURCE_DIR}/tests/e2e/wine_console_test.cpp
+        ${CMAKE_SOURCE_DIR}/tests/e2e/e2e_main.cpp)
+    target_link_libraries(wine_console_tests PRIVATE test_support)
+    gtest_discover_tests(wine_console_tests
+        TEST_PREFIX windows.
+        EXTRA_ARGS --launcher=${WINE} --launcher=${windows_dir}/tests/code_page_probe.exe
+            --program=Z:${windows_dir}/peruko-quiz.exe --timeout=120
+        PROPERTIES ENVIRONMENT "${wine_environment};LANG=C.UTF-8" TIMEOUT 300 FIXTURES_REQUIRED wine)
 else()
     add_skipped_test(windows.tests "mingw-w64 or Wine is missing: the Windows tests")
 endif()

@@ -53,7 +53,8 @@ StandardStreams openStandardStreams() {
     std::setlocale(LC_CTYPE, "");
     const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 
-    StandardStreams streams{std::make_unique<FdInput>(STDIN_FILENO), std::make_unique<FdOutput>(STDOUT_FILENO)};
+    StandardStreams streams{std::make_unique<FdInput>(STDIN_FILENO), std::make_unique<FdOutput>(STDOUT_FILENO),
+                            nullptr};
     if (utf8 && streams.input->isConsole()) {
         streams.input = fromUtf8Terminal(std::move(streams.input));
     }

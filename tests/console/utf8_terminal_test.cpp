@@ -105,8 +105,9 @@ TEST(TypedOnAUtf8Terminal, IdeographicSpaceBeforeANumberFailsTheNumberRead) {
     std::int32_t value = 7;
     EXPECT_FALSE(game.readNumber(value));
     EXPECT_EQ(value, 7);
-    EXPECT_EQ(game.numberReader().pending(), "\x81\x40"
-                                             "5\n");
+    EXPECT_EQ(game.numberReader().pending(),
+              "\x81\x40"
+              "5\n");
 }
 
 struct OutputCase {
@@ -134,13 +135,15 @@ TEST_P(WrittenToAUtf8Terminal, ShowsUtf8) {
 
 INSTANTIATE_TEST_SUITE_P(
     Writes, WrittenToAUtf8Terminal,
-    testing::Values(OutputCase{"Texts", {cp932("ペルコクイズ！！\r\n"), "not equal!\r\n"}, "ペルコクイズ！！\r\nnot equal!\r\n"},
-                    OutputCase{"TildeOfTheRangeIsTheFullWidthTilde", {"(1\x81\x60"
-                                                                      "2)"},
-                               "(1\xEF\xBD\x9E"
-                               "2)"},
-                    OutputCase{"WriteEndingInsideACharacterKeepsItsLeadByte", {"a\x83", "\x79\r\n"}, "aペ\r\n"},
-                    OutputCase{"BytesThatStartNoCharacterAreQuestionMarks", {"\x80\xA0\xFD"}, "???"}),
+    testing::Values(
+        OutputCase{"Texts", {cp932("ペルコクイズ！！\r\n"), "not equal!\r\n"}, "ペルコクイズ！！\r\nnot equal!\r\n"},
+        OutputCase{"TildeOfTheRangeIsTheFullWidthTilde",
+                   {"(1\x81\x60"
+                    "2)"},
+                   "(1\xEF\xBD\x9E"
+                   "2)"},
+        OutputCase{"WriteEndingInsideACharacterKeepsItsLeadByte", {"a\x83", "\x79\r\n"}, "aペ\r\n"},
+        OutputCase{"BytesThatStartNoCharacterAreQuestionMarks", {"\x80\xA0\xFD"}, "???"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WrittenToAUtf8Terminal, FailedWriteIsReported) {

@@ -1,4 +1,5 @@
-// The Win32 channels over anonymous pipes.
+// The Win32 channels over anonymous pipes, and over a stand-in for a
+// console's ReadFile.
 #include "console/windows_channel.h"
 
 #include <windows.h>
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
+#include "console/memory_channel.h"
 
 namespace {
 
@@ -64,6 +66,44 @@ TEST(WindowsPipe, InvalidHandleIsAFailedRead) {
     HandleInput input(INVALID_HANDLE_VALUE);
     char buffer[16];
     EXPECT_EQ(input.read(buffer, sizeof buffer), std::nullopt);
+}
+
+// A console's ReadFile after Ctrl+Z and Enter at the start of a line: it
+// succeeds and reads nothing. The stand-in counts its calls.
+int readsAtStandIn = 0;
+int readNothing(void* /*handle*/, char* /*buffer*/, unsigned long /*asked*/, unsigned long* count) {
+    ++readsAtStandIn;
+    *count = 0;
+    return 1;
+}
+
+TEST(WindowsConsole, ReadOfNothingIsTheCtrlZMark) {
+    readsAtStandIn = 0;
+    HandleInput input(nullptr, true, readNothing);
+    console::MemoryOutput screen(true);
+    console::Console game(input, screen);
+    std::int32_t value = 4;
+    EXPECT_FALSE(game.readNumber(value));
+    EXPECT_EQ(value, 4);
+    EXPECT_TRUE(game.input().endMark());
+    // The closing pause ends at once: the mark stays, and no read waits.
+    char ch = '#';
+    EXPECT_FALSE(game.readChar(ch));
+    EXPECT_EQ(ch, '#');
+    EXPECT_EQ(readsAtStandIn, 1);
+}
+
+TEST(WindowsConsole, ReadOfNothingFromAPipeIsTheEndOfInput) {
+    readsAtStandIn = 0;
+    HandleInput input(nullptr, false, readNothing);
+    console::MemoryOutput screen;
+    console::Console game(input, screen);
+    std::int32_t value = 4;
+    EXPECT_FALSE(game.readNumber(value));
+    EXPECT_FALSE(game.input().endMark());
+    char ch = '#';
+    EXPECT_FALSE(game.readChar(ch));
+    EXPECT_EQ(readsAtStandIn, 2);
 }
 
 }  // namespace

@@ -176,29 +176,28 @@ TEST_P(Utf8TerminalDialogue, ShowsExactlyThis) {
 // line end inside it.
 const std::string kLineCutInsideACharacter = std::string(510, 'x') + "あいう\n";
 
-INSTANTIATE_TEST_SUITE_P(
-    Typed, Utf8TerminalDialogue,
-    testing::Values(
-        ConsoleCase{"FullWidthZeroIsAMissNotAGiveUp",
-                    opening("2") + Dialogue{{"2\n", {"5文字", kGiveUp, "t"}},
-                                            {"０\n", {"not equal!", "", "ht"}},
-                                            {"night\n", {"got it!", "", kChoose}},
-                                            {"end\n", {"点数=1/5"}},
-                                            kPause}},
-        ConsoleCase{"IdeographicSpaceBeforeAQuestionNumberFailsTheRead",
-                    opening("2") + Dialogue{{"　2\n", {"点数=0/5"}}, kPause}},
-        ConsoleCase{"LineCutInsideACharacterIsOneGuess",
-                    opening("2") + Dialogue{{"2\n", {"5文字", kGiveUp, "t"}},
-                                            {kLineCutInsideACharacter, {"not equal!", "", "ht"}},
-                                            {"0\n", lost("night")},
-                                            kCloseWithNoScore,
-                                            kPause}},
-        ConsoleCase{"CharacterWithoutACodePage932FormIsAMiss",
-                    opening("2") + Dialogue{{"2\n", {"5文字", kGiveUp, "t"}},
-                                            {"😀\n", {"not equal!", "", "ht"}},
-                                            {"night\n", {"got it!", "", kChoose}},
-                                            {"end\n", {"点数=1/5"}},
-                                            kPause}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Typed, Utf8TerminalDialogue,
+                         testing::Values(ConsoleCase{"FullWidthZeroIsAMissNotAGiveUp",
+                                                     opening("2") + Dialogue{{"2\n", {"5文字", kGiveUp, "t"}},
+                                                                             {"０\n", {"not equal!", "", "ht"}},
+                                                                             {"night\n", {"got it!", "", kChoose}},
+                                                                             {"end\n", {"点数=1/5"}},
+                                                                             kPause}},
+                                         ConsoleCase{"IdeographicSpaceBeforeAQuestionNumberFailsTheRead",
+                                                     opening("2") + Dialogue{{"　2\n", {"点数=0/5"}}, kPause}},
+                                         ConsoleCase{"LineCutInsideACharacterIsOneGuess",
+                                                     opening("2") +
+                                                         Dialogue{{"2\n", {"5文字", kGiveUp, "t"}},
+                                                                  {kLineCutInsideACharacter, {"not equal!", "", "ht"}},
+                                                                  {"0\n", lost("night")},
+                                                                  kCloseWithNoScore,
+                                                                  kPause}},
+                                         ConsoleCase{"CharacterWithoutACodePage932FormIsAMiss",
+                                                     opening("2") + Dialogue{{"2\n", {"5文字", kGiveUp, "t"}},
+                                                                             {"😀\n", {"not equal!", "", "ht"}},
+                                                                             {"night\n", {"got it!", "", kChoose}},
+                                                                             {"end\n", {"点数=1/5"}},
+                                                                             kPause}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

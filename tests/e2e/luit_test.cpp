@@ -14,7 +14,8 @@ using test_support::ChildProcess;
 
 TEST(GameThroughLuit, ShowsUtf8AndTakesUtf8Input) {
     // luit sets its terminal's modes itself, as a terminal emulator leaves them.
-    ChildProcess child = ChildProcess::onTerminal({.exactBytes = false, .locale = "C"});
+    ChildProcess child =
+        ChildProcess::onTerminal({.modes = ChildProcess::TerminalOptions::Modes::asNew, .locale = "C"});
     std::size_t at = 0;
     auto expectShown = [&](std::string_view text) {
         const std::size_t found = child.readUntilShown(text, at);

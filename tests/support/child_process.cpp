@@ -83,14 +83,16 @@ ChildProcess ChildProcess::onTerminal(TerminalOptions options) {
     if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
         throw std::runtime_error("openpty failed");
     }
-    if (options.exactBytes) {
-        termios modes{};
-        tcgetattr(slave, &modes);
+    termios modes{};
+    tcgetattr(slave, &modes);
+    if (options.modes == TerminalOptions::Modes::exactBytes) {
         modes.c_iflag = 0;
         modes.c_oflag = 0;
         modes.c_lflag = ICANON;
-        tcsetattr(slave, TCSANOW, &modes);
+    } else if (options.modes == TerminalOptions::Modes::raw) {
+        cfmakeraw(&modes);
     }
+    tcsetattr(slave, TCSANOW, &modes);
     fcntl(master, F_SETFD, FD_CLOEXEC);
     ChildProcess child;
     child.terminal_ = master;

@@ -32,10 +32,18 @@ public:
     // Standard input and output are pipes.
     static ChildProcess overPipes(const Locale& locale = {});
     struct TerminalOptions {
-        // Line mode with echo, output processing and signal keys off, so that
-        // the bytes read are the bytes written and 0x1A arrives as a byte;
-        // otherwise the modes a new terminal has.
-        bool exactBytes = true;
+        enum class Modes {
+            // Line mode with echo, output processing and signal keys off, so
+            // that the bytes read are the bytes written and 0x1A arrives as a
+            // byte.
+            exactBytes,
+            // The modes a new terminal has, for a program that sets its own.
+            asNew,
+            // No line discipline at all, as a console host sets it (Wine's
+            // does so only once it first reads, after the game has written).
+            raw,
+        };
+        Modes modes = Modes::exactBytes;
         // The program starts with SIGHUP ignored, as under nohup.
         bool ignoreHangUp = false;
         // The C locale by default: the terminal shows the game's own bytes,
