@@ -17,8 +17,8 @@
 #include <stdexcept>
 #include <string>
 
-// Not declared by every <unistd.h>.
-extern char** environ;
+// glibc's <unistd.h> declares it, macOS's does not.
+extern char** environ;  // NOLINT(readability-redundant-declaration)
 
 namespace test_support {
 
@@ -77,7 +77,7 @@ ChildProcess ChildProcess::overPipes(const Locale& locale) {
     return child;
 }
 
-ChildProcess ChildProcess::onTerminal(TerminalOptions options) {
+ChildProcess ChildProcess::onTerminal(const TerminalOptions& options) {
     int master = -1;
     int slave = -1;
     if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {

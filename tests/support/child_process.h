@@ -51,7 +51,7 @@ public:
         Locale locale = "C";
     };
     // Standard input and output are a pseudo-terminal's slave side.
-    static ChildProcess onTerminal(TerminalOptions options);
+    static ChildProcess onTerminal(const TerminalOptions& options);
     static ChildProcess onTerminal() { return onTerminal(TerminalOptions{}); }
     // Standard input is the given descriptor (closed or not a file is fine:
     // -1 starts the program with standard input closed); output is a pipe.
