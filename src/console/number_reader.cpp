@@ -1,14 +1,15 @@
 #include "console/number_reader.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace console {
 
 namespace {
 
-bool isWhitespace(int byte) {
-    return byte == ' ' || (byte >= '\t' && byte <= '\r');
-}
+// The whitespace of a number read: tab, line feed, vertical tab, form feed,
+// carriage return and space.
+constexpr char kWhitespace[] = "\t\n\v\f\r ";
 
 bool isDigit(int byte) {
     return byte >= '0' && byte <= '9';
@@ -28,6 +29,7 @@ bool NumberReader::refill() {
     input_.clearEndMark();
     begin_ = 0;
     end_ = input_.readChunk(buffer_).value_or(0);
+    buffer_[end_] = '\0';
     return end_ > 0;
 }
 
@@ -40,9 +42,9 @@ int NumberReader::peek() {
 
 int NumberReader::skipWhitespace() {
     for (;;) {
-        while (begin_ < end_ && isWhitespace(byteAt(buffer_, begin_))) {
-            ++begin_;
-        }
+        // The scan stops at the zero byte after the content at the latest;
+        // a zero byte inside it is no whitespace either.
+        begin_ += std::strspn(buffer_ + begin_, kWhitespace);
         if (begin_ < end_) {
             return byteAt(buffer_, begin_);
         }

@@ -36,7 +36,9 @@ private:
     void consume() { ++begin_; }
 
     StandardInput& input_;
-    char buffer_[kChunkSize] = {};
+    // One more than a chunk: a zero byte always follows the content, so that
+    // the whitespace scan stops there by itself.
+    char buffer_[kChunkSize + 1] = {};
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     bool ended_ = false;

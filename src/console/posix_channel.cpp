@@ -43,23 +43,32 @@ bool FdOutput::write(std::string_view bytes) {
     return true;
 }
 
+namespace {
+
+// The terminal's character set, as the locale names it the POSIX way.
+bool localeIsUtf8() {
+    std::setlocale(LC_CTYPE, "");
+    return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+}
+
+}  // namespace
+
 StandardStreams openStandardStreams() {
     // A reader that went away must show as a failed write, not end the game.
     std::signal(SIGPIPE, SIG_IGN);
 
-    // The terminal's character set, as the locale names it. A UTF-8 terminal
-    // gets the game's texts in UTF-8 and gives what is typed in code page 932;
-    // pipes, files and every other terminal carry the game's own bytes.
-    std::setlocale(LC_CTYPE, "");
-    const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-
+    // A UTF-8 terminal gets the game's texts in UTF-8 and gives what is typed
+    // in code page 932; pipes, files and every other terminal carry the
+    // game's own bytes. Only a terminal needs the locale looked up.
     StandardStreams streams{std::make_unique<FdInput>(STDIN_FILENO), std::make_unique<FdOutput>(STDOUT_FILENO),
                             nullptr};
-    if (utf8 && streams.input->isConsole()) {
-        streams.input = fromUtf8Terminal(std::move(streams.input));
-    }
-    if (utf8 && streams.output->isConsole()) {
-        streams.output = toUtf8Terminal(std::move(streams.output));
+    if ((streams.input->isConsole() || streams.output->isConsole()) && localeIsUtf8()) {
+        if (streams.input->isConsole()) {
+            streams.input = fromUtf8Terminal(std::move(streams.input));
+        }
+        if (streams.output->isConsole()) {
+            streams.output = toUtf8Terminal(std::move(streams.output));
+        }
     }
     return streams;
 }

@@ -1,9 +1,31 @@
 #include "console/standard_input.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace console {
+
+namespace {
+
+// Closes the gap of every carriage return in `bytes[0, count)`, moving the
+// bytes between two of them at once; returns the count left.
+std::size_t dropCarriageReturns(char* bytes, std::size_t count) {
+    const void* first = std::memchr(bytes, '\r', count);
+    if (first == nullptr) {
+        return count;
+    }
+    std::size_t kept = static_cast<std::size_t>(static_cast<const char*>(first) - bytes);
+    for (std::size_t from = kept + 1; from < count;) {
+        const void* next = std::memchr(bytes + from, '\r', count - from);
+        const std::size_t stop =
+            next != nullptr ? static_cast<std::size_t>(static_cast<const char*>(next) - bytes) : count;
+        std::memmove(bytes + kept, bytes + from, stop - from);
+        kept += stop - from;
+        from = stop + 1;
+    }
+    return kept;
+}
+
+}  // namespace
 
 std::optional<std::size_t> StandardInput::readChunk(char* buffer) {
     if (endMark_) {
@@ -19,9 +41,7 @@ std::optional<std::size_t> StandardInput::readChunk(char* buffer) {
             endMark_ = true;
             count = static_cast<std::size_t>(static_cast<const char*>(mark) - buffer);
         }
-        if (std::memchr(buffer, '\r', count) != nullptr) {
-            count = static_cast<std::size_t>(std::remove(buffer, buffer + count, '\r') - buffer);
-        }
+        count = dropCarriageReturns(buffer, count);
         // A read of nothing but carriage returns is not the end of input.
         if (count > 0 || endMark_) {
             return count;

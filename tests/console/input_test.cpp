@@ -56,6 +56,7 @@ TEST_P(ReadChunk, FiltersOneRead) {
 INSTANTIATE_TEST_SUITE_P(
     Chunks, ReadChunk,
     testing::Values(ChunkCase{"DropsEveryCarriageReturn", {{"ab\r\ncd\r"}}, "ab\ncd", false, 1},
+                    ChunkCase{"DropsRunsOfCarriageReturnsAnywhere", {{"\r\ra\r\r\rbc\rd\r\r"}}, "abcd", false, 1},
                     ChunkCase{"ReadsOnAfterOnlyCarriageReturns", {{"\r\r\r"}, {"x\n"}}, "x\n", false, 2},
                     ChunkCase{"StopsAtCtrlZ",
                               {{"ab\x1a"
@@ -108,27 +109,28 @@ TEST_P(ReadNumberLine, StoresAndLeaves) {
 
 INSTANTIATE_TEST_SUITE_P(
     Numbers, ReadNumberLine,
-    testing::Values(NumberCase{"BetweenSpaces", "  42 \t\n", 42, true, " \t\n"},
-                    NumberCase{"PlusSign", "+7\n", 7, true, "\n"}, NumberCase{"MinusZero", "-0\n", 0, true, "\n"},
-                    NumberCase{"LeadingZeros", "007\n", 7, true, "\n"},
-                    NumberCase{"SpaceAfterTheSign", "- 5\n", -5, true, "\n"},
-                    NumberCase{"Fraction", "3.5\n", 3, true, ".5\n"},
-                    NumberCase{"HexPrefix", "0x1F\n", 0, true, "x1F\n"},
-                    NumberCase{"Largest", "2147483647\n", 2147483647, true, "\n"},
-                    NumberCase{"OneAboveLargest", "2147483648\n", 99, false, "\n"},
-                    NumberCase{"Smallest", "-2147483648\n", INT32_MIN, true, "\n"},
-                    NumberCase{"OneBelowSmallest", "-2147483649\n", 99, false, "\n"},
-                    NumberCase{"ElevenDigits", "99999999999\n", 99, false, "\n"},
-                    NumberCase{"LeadingZerosOverTwoReads", std::string(600, '0') + "12\n", 12, true, "\n"},
-                    NumberCase{"Letters", "abc\n", 99, false, "abc\n"},
-                    NumberCase{"FullWidthDigits", "\x82\x54\n", 99, false, "\x82\x54\n"},  // ５
-                    NumberCase{"IdeographicSpaceFirst",
-                               "\x81\x40"
-                               "5\n",
-                               99, false,
-                               "\x81\x40"
-                               "5\n"},  // 　5
-                    NumberCase{"SignWithoutDigits", "-x\n", 99, false, "x\n"}),
+    testing::Values(
+        NumberCase{"BetweenSpaces", "  42 \t\n", 42, true, " \t\n"}, NumberCase{"PlusSign", "+7\n", 7, true, "\n"},
+        NumberCase{"MinusZero", "-0\n", 0, true, "\n"}, NumberCase{"LeadingZeros", "007\n", 7, true, "\n"},
+        NumberCase{"SpaceAfterTheSign", "- 5\n", -5, true, "\n"}, NumberCase{"Fraction", "3.5\n", 3, true, ".5\n"},
+        NumberCase{"HexPrefix", "0x1F\n", 0, true, "x1F\n"},
+        NumberCase{"Largest", "2147483647\n", 2147483647, true, "\n"},
+        NumberCase{"OneAboveLargest", "2147483648\n", 99, false, "\n"},
+        NumberCase{"Smallest", "-2147483648\n", INT32_MIN, true, "\n"},
+        NumberCase{"OneBelowSmallest", "-2147483649\n", 99, false, "\n"},
+        NumberCase{"ElevenDigits", "99999999999\n", 99, false, "\n"},
+        NumberCase{"LeadingZerosOverTwoReads", std::string(600, '0') + "12\n", 12, true, "\n"},
+        NumberCase{"Letters", "abc\n", 99, false, "abc\n"},
+        NumberCase{"FullWidthDigits", "\x82\x54\n", 99, false, "\x82\x54\n"},  // ５
+        NumberCase{"IdeographicSpaceFirst",
+                   "\x81\x40"
+                   "5\n",
+                   99, false,
+                   "\x81\x40"
+                   "5\n"},  // 　5
+        NumberCase{"SignWithoutDigits", "-x\n", 99, false, "x\n"},
+        NumberCase{"EveryWhitespaceByteBeforeIt", "\t\n\v\f \t8\n", 8, true, "\n"},
+        NumberCase{"ZeroByteIsNoWhitespace", std::string("  \0 5\n", 6), 99, false, std::string("\0 5\n", 4)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReadNumber, SignAloneOnALineTakesTheDigitsOfTheNext) {
