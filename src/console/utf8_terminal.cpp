@@ -83,7 +83,6 @@ public:
         held_.erase(0, held_.size() - inLeft);
     }
 
-    bool holding() const { return !held_.empty(); }
     std::size_t held() const { return held_.size(); }
 
 private:
@@ -105,8 +104,8 @@ private:
 
 class Utf8TerminalInput : public InputChannel {
 public:
-    explicit Utf8TerminalInput(std::unique_ptr<InputChannel> terminal)
-        : terminal_(std::move(terminal)), translation_(kCodePage932, kUtf8) {}
+    Utf8TerminalInput(std::unique_ptr<InputChannel> terminal, std::unique_ptr<Translation> translation)
+        : terminal_(std::move(terminal)), translation_(std::move(translation)) {}
 
     std::optional<std::size_t> read(char* buffer, std::size_t capacity) override {
         while (ready_.empty()) {
@@ -118,21 +117,21 @@ public:
             // bytes, and so is their translation, unless a cut character
             // alone fills what was asked for.
             char raw[kChunkSize];
-            const std::size_t held = translation_.held();
+            const std::size_t held = translation_->held();
             const std::size_t asked = std::min(sizeof raw, capacity > held ? capacity - held : 1);
             const auto count = terminal_->read(raw, asked);
             if (!count) {
                 return count;
             }
             if (*count == 0) {
-                if (!translation_.holding()) {
+                if (translation_->held() == 0) {
                     return 0;
                 }
                 // The input ended inside a character: what came of it goes
                 // out first, and this end of input right after.
                 endPending_ = true;
             }
-            translation_.run({raw, *count}, ready_, *count == 0);
+            translation_->run({raw, *count}, ready_, *count == 0);
         }
         const std::size_t count = std::min(capacity, ready_.size());
         std::copy_n(ready_.data(), count, buffer);
@@ -144,19 +143,19 @@ public:
 
 private:
     std::unique_ptr<InputChannel> terminal_;
-    Translation translation_;
+    std::unique_ptr<Translation> translation_;
     std::string ready_;  // translated, not yet given out
     bool endPending_ = false;
 };
 
 class Utf8TerminalOutput : public OutputChannel {
 public:
-    explicit Utf8TerminalOutput(std::unique_ptr<OutputChannel> terminal)
-        : terminal_(std::move(terminal)), translation_(kUtf8, kCodePage932) {}
+    Utf8TerminalOutput(std::unique_ptr<OutputChannel> terminal, std::unique_ptr<Translation> translation)
+        : terminal_(std::move(terminal)), translation_(std::move(translation)) {}
 
     bool write(std::string_view bytes) override {
         std::string translated;
-        translation_.run(bytes, translated, false);
+        translation_->run(bytes, translated, false);
         return translated.empty() || terminal_->write(translated);
     }
 
@@ -164,28 +163,27 @@ public:
 
 private:
     std::unique_ptr<OutputChannel> terminal_;
-    Translation translation_;
+    std::unique_ptr<Translation> translation_;
 };
-
-// Whether this system's iconv knows code page 932.
-bool canTranslate() {
-    return Translation(kCodePage932, kUtf8).opened() && Translation(kUtf8, kCodePage932).opened();
-}
 
 }  // namespace
 
+// Each channel is made only once its translation has opened: this system's
+// iconv may not know code page 932.
 std::unique_ptr<InputChannel> fromUtf8Terminal(std::unique_ptr<InputChannel> terminal) {
-    if (!canTranslate()) {
+    auto translation = std::make_unique<Translation>(kCodePage932, kUtf8);
+    if (!translation->opened()) {
         return terminal;
     }
-    return std::make_unique<Utf8TerminalInput>(std::move(terminal));
+    return std::make_unique<Utf8TerminalInput>(std::move(terminal), std::move(translation));
 }
 
 std::unique_ptr<OutputChannel> toUtf8Terminal(std::unique_ptr<OutputChannel> terminal) {
-    if (!canTranslate()) {
+    auto translation = std::make_unique<Translation>(kUtf8, kCodePage932);
+    if (!translation->opened()) {
         return terminal;
     }
-    return std::make_unique<Utf8TerminalOutput>(std::move(terminal));
+    return std::make_unique<Utf8TerminalOutput>(std::move(terminal), std::move(translation));
 }
 
 }  // namespace console
