@@ -32,10 +32,7 @@ TEST(GameOnWineConsole, ShowsJapaneseAndLeavesTheCodePageAsItWas) {
         std::string typed = exchange.typed;
         std::replace(typed.begin(), typed.end(), '\n', '\r');
         child.send(typed);
-        expected += exchange.typed;
-        for (const std::string& line : exchange.shown) {
-            expected += line + "\n";
-        }
+        expected += exchange.typed + screen(test_support::shownBytes(exchange, test_support::Encoding::utf8));
         while (screen(child.output()).size() < expected.size() && child.readUntil(child.output().size() + 1)) {
         }
         ASSERT_EQ(screen(child.output()), expected);
