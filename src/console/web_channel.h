@@ -1,0 +1,42 @@
+// Channels over the web host: the page the game is built into, or the small
+// harness that runs it under Node on standard input and output. The host is
+// `Module.consoleHost`:
+//
+//   write(bytes)     takes a write's code page 932 bytes as they are; false
+//                    when they were not taken in full
+//   read(capacity)   a promise of at most `capacity` bytes (a page: the next
+//                    submitted line, or its next piece; none is the end of
+//                    input), or of null when the read failed
+//   inputIsConsole, outputIsConsole
+//
+// A read waits for the host without blocking it: the game is suspended with
+// ASYNCIFY until the promise settles.
+#pragma once
+
+#include "console/channel.h"
+
+namespace console {
+
+class WebInput : public InputChannel {
+public:
+    WebInput();
+
+    std::optional<std::size_t> read(char* buffer, std::size_t capacity) override;
+    bool isConsole() const override { return console_; }
+
+private:
+    bool console_;
+};
+
+class WebOutput : public OutputChannel {
+public:
+    WebOutput();
+
+    bool write(std::string_view bytes) override;
+    bool isConsole() const override { return console_; }
+
+private:
+    bool console_;
+};
+
+}  // namespace console
