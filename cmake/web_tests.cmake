@@ -10,7 +10,7 @@ find_program(NODE node)
 find_program(NPM npm)
 set(web_dir ${CMAKE_BINARY_DIR}/web)
 
-if(NOT (EMCMAKE AND NODE AND TARGET stream_game_tests))
+if(NOT (EMCMAKE AND NODE AND TARGET stream_game_tests AND TARGET fault_tests))
     add_skipped_test(web.tests "Emscripten (emcmake) or Node is missing: the web build and its tests")
     return()
 endif()
@@ -26,6 +26,15 @@ ExternalProject_Add(web_build
 
 gtest_discover_tests(stream_game_tests
     TEST_PREFIX web.
+    EXTRA_ARGS --program=${web_dir}/peruko-quiz.js --launcher=${NODE}
+    PROPERTIES TIMEOUT 120)
+# Broken pipes, full devices and closed or unreadable inputs end it as they
+# end the native program. Not a terminal's hang-up: Node puts every signal
+# back to its default action at start, so SIGHUP ignored by its parent ends
+# Node all the same.
+gtest_discover_tests(fault_tests
+    TEST_PREFIX web.
+    TEST_FILTER -Signal/TerminalHangUp.*
     EXTRA_ARGS --program=${web_dir}/peruko-quiz.js --launcher=${NODE}
     PROPERTIES TIMEOUT 120)
 

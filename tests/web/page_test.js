@@ -8,6 +8,7 @@ const {test, before, after} = require('node:test');
 const assert = require('node:assert/strict');
 const {execFileSync} = require('node:child_process');
 const fs = require('node:fs');
+const http = require('node:http');
 const {pathToFileURL} = require('node:url');
 const puppeteer = require('puppeteer-core');
 
@@ -133,6 +134,25 @@ test('a whole game typed into the input shows what a UTF-8 terminal shows', asyn
   assert.ok(expected.endsWith('点数=4/5\n\n'));
   assert.deepEqual(requests.filter((url) => url !== pageUrl && !url.startsWith('data:')), []);
   await page.close();
+});
+
+test('the page plays from a web server as it plays from disk', async () => {
+  const server = http.createServer((request, response) => {
+    response.writeHead(200, {'Content-Type': 'text/html; charset=utf-8'});
+    response.end(fs.readFileSync(pagePath));
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const url = `http://127.0.0.1:${server.address().port}/peruko-quiz.html`;
+  const page = await browser.newPage();
+  const requests = [];
+  page.on('request', (request) => requests.push(request.url()));
+  await page.goto(url);
+  await waitShown(page, kOpening);
+  await typeLine(page, '1');
+  await waitShown(page, kOpening + '1\n' + kChoose);
+  assert.deepEqual(requests.filter((requested) => requested !== url && !requested.startsWith('data:')), []);
+  await page.close();
+  server.close();
 });
 
 test('Japanese through an input method: a full-width digit misses, an ideographic space closes', async () => {
