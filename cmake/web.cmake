@@ -18,10 +18,22 @@ if(EXISTS /usr/share/nodejs/acorn)
     set(link_launcher ${CMAKE_COMMAND} -E env NODE_PATH=${node_path})
 endif()
 
+# The page's favicon is the game's icon, inside the page as a data URL.
+set(icon ${PROJECT_SOURCE_DIR}/packaging/peruko-quiz.svg)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${icon})
+file(READ ${icon} PERUKO_FAVICON)
+foreach(escape "%;%25" "#;%23" "\";%22" "<;%3C" ">;%3E" "\n;%0A")
+    list(GET escape 0 character)
+    list(GET escape 1 code)
+    string(REPLACE "${character}" "${code}" PERUKO_FAVICON "${PERUKO_FAVICON}")
+endforeach()
+string(PREPEND PERUKO_FAVICON "data:image/svg+xml,")
+
 # The page: the shell's console around the game. emcc writes a page's script
 # beside it before it takes it in, so the page is linked in a folder of its
 # own, away from the command's script, and copied out.
-set(page_shell ${PROJECT_SOURCE_DIR}/web/peruko-quiz.html)
+set(page_shell ${PROJECT_BINARY_DIR}/peruko-quiz-shell.html)
+configure_file(${PROJECT_SOURCE_DIR}/web/peruko-quiz.html ${page_shell} @ONLY)
 set_target_properties(peruko-quiz PROPERTIES
     SUFFIX .html
     RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/page

@@ -136,6 +136,22 @@ test('a whole game typed into the input shows what a UTF-8 terminal shows', asyn
   await page.close();
 });
 
+test('the page\'s icon is the game\'s own, inside the page', async () => {
+  const page = await openPage();
+  const [href, width] = await page.evaluate(async () => {
+    const link = document.querySelector('link[rel="icon"]');
+    const image = new Image();
+    image.src = link.href;
+    await image.decode();
+    return [link.href, image.naturalWidth];
+  });
+  const [scheme, data] = [href.slice(0, href.indexOf(',') + 1), href.slice(href.indexOf(',') + 1)];
+  assert.equal(scheme, 'data:image/svg+xml,');
+  assert.equal(decodeURIComponent(data), fs.readFileSync(process.env.PERUKO_ICON, 'utf8'));
+  assert.equal(width, 64);
+  await page.close();
+});
+
 test('the page plays from a web server as it plays from disk', async () => {
   const server = http.createServer((request, response) => {
     response.writeHead(200, {'Content-Type': 'text/html; charset=utf-8'});

@@ -1,0 +1,63 @@
+# One icon, drawn once as packaging/peruko-quiz.svg, made into what each
+# platform shows: PNGs in the hicolor theme beside the SVG on Linux, and an
+# .ico in the Windows program's resources with its version and manifest (the
+# page takes the SVG itself, in web.cmake). The PNGs and the .ico need
+# rsvg-convert (Debian: librsvg2-bin) and, for the .ico, icotool (icoutils);
+# where they are missing, those are left out with a message.
+set(PERUKO_ICON ${PROJECT_SOURCE_DIR}/packaging/peruko-quiz.svg)
+find_program(RSVG_CONVERT rsvg-convert)
+set(icon_dir ${PROJECT_BINARY_DIR}/icons)
+
+# The icon at `size` pixels square, as icons/SIZE.png.
+function(render_icon size)
+    add_custom_command(OUTPUT ${icon_dir}/${size}.png
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${icon_dir}
+        COMMAND ${RSVG_CONVERT} --width=${size} --height=${size} --output=${icon_dir}/${size}.png ${PERUKO_ICON}
+        DEPENDS ${PERUKO_ICON}
+        VERBATIM)
+endfunction()
+
+if(WIN32)
+    find_program(ICOTOOL icotool)
+    set(PERUKO_ICON_RESOURCE "")
+    if(RSVG_CONVERT AND ICOTOOL)
+        # 256 pixels goes in as PNG, as Windows keeps its largest size.
+        foreach(size 16 32 48 256)
+            render_icon(${size})
+        endforeach()
+        add_custom_command(OUTPUT ${icon_dir}/peruko-quiz.ico
+            COMMAND ${ICOTOOL} --create --output=${icon_dir}/peruko-quiz.ico
+                ${icon_dir}/16.png ${icon_dir}/32.png ${icon_dir}/48.png --raw=${icon_dir}/256.png
+            DEPENDS ${icon_dir}/16.png ${icon_dir}/32.png ${icon_dir}/48.png ${icon_dir}/256.png
+            VERBATIM)
+        set(PERUKO_ICON_RESOURCE "1 ICON \"${icon_dir}/peruko-quiz.ico\"")
+    else()
+        message(STATUS "rsvg-convert or icotool is missing (Debian: librsvg2-bin icoutils): the program has no icon")
+    endif()
+    set(PERUKO_MANIFEST ${PROJECT_BINARY_DIR}/peruko-quiz.exe.manifest)
+    configure_file(packaging/peruko-quiz.exe.manifest.in ${PERUKO_MANIFEST} @ONLY)
+    configure_file(packaging/peruko-quiz.rc.in peruko-quiz.rc @ONLY)
+    enable_language(RC)
+    target_sources(peruko-quiz PRIVATE ${PROJECT_BINARY_DIR}/peruko-quiz.rc)
+    set(resource_files ${PERUKO_MANIFEST})
+    if(PERUKO_ICON_RESOURCE)
+        list(APPEND resource_files ${icon_dir}/peruko-quiz.ico)
+    endif()
+    set_source_files_properties(${PROJECT_BINARY_DIR}/peruko-quiz.rc PROPERTIES OBJECT_DEPENDS "${resource_files}")
+    if(MSVC)
+        # The manifest is the resources' own; the linker makes none.
+        target_link_options(peruko-quiz PRIVATE /MANIFEST:NO)
+    endif()
+elseif(NOT EMSCRIPTEN)
+    set(hicolor ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
+    install(FILES ${PERUKO_ICON} DESTINATION ${hicolor}/scalable/apps)
+    if(RSVG_CONVERT)
+        foreach(size 48 128)
+            render_icon(${size})
+            install(FILES ${icon_dir}/${size}.png DESTINATION ${hicolor}/${size}x${size}/apps RENAME peruko-quiz.png)
+        endforeach()
+        add_custom_target(icons ALL DEPENDS ${icon_dir}/48.png ${icon_dir}/128.png)
+    else()
+        message(STATUS "rsvg-convert is missing (Debian: librsvg2-bin): only the scalable icon is installed")
+    endif()
+endif()
