@@ -1,10 +1,24 @@
 # One icon, drawn once as packaging/peruko-quiz.svg, made into what each
-# platform shows: PNGs in the hicolor theme beside the SVG on Linux, and an
-# .ico in the Windows program's resources with its version and manifest (the
-# page takes the SVG itself, in web.cmake). The PNGs and the .ico need
-# rsvg-convert (Debian: librsvg2-bin) and, for the .ico, icotool (icoutils);
-# where they are missing, those are left out with a message.
+# platform shows: PNGs in the hicolor theme beside the SVG on Linux, an .ico
+# in the Windows program's resources with its version and manifest, and for
+# the page the SVG itself as a data URL, PERUKO_FAVICON. The PNGs and the
+# .ico need rsvg-convert (Debian: librsvg2-bin) and, for the .ico, icotool
+# (icoutils); where they are missing, those are left out with a message.
 set(PERUKO_ICON ${PROJECT_SOURCE_DIR}/packaging/peruko-quiz.svg)
+
+if(EMSCRIPTEN)
+    # Percent-encoded where a URL in an HTML attribute needs it.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PERUKO_ICON})
+    file(READ ${PERUKO_ICON} PERUKO_FAVICON)
+    foreach(escape "%;%25" "#;%23" "\";%22" "<;%3C" ">;%3E" "\n;%0A")
+        list(GET escape 0 character)
+        list(GET escape 1 code)
+        string(REPLACE "${character}" "${code}" PERUKO_FAVICON "${PERUKO_FAVICON}")
+    endforeach()
+    string(PREPEND PERUKO_FAVICON "data:image/svg+xml,")
+    return()
+endif()
+
 find_program(RSVG_CONVERT rsvg-convert)
 set(icon_dir ${PROJECT_BINARY_DIR}/icons)
 
@@ -48,7 +62,7 @@ if(WIN32)
         # The manifest is the resources' own; the linker makes none.
         target_link_options(peruko-quiz PRIVATE /MANIFEST:NO)
     endif()
-elseif(NOT EMSCRIPTEN)
+else()
     set(hicolor ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
     install(FILES ${PERUKO_ICON} DESTINATION ${hicolor}/scalable/apps)
     if(RSVG_CONVERT)

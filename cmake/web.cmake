@@ -18,16 +18,8 @@ if(EXISTS /usr/share/nodejs/acorn)
     set(link_launcher ${CMAKE_COMMAND} -E env NODE_PATH=${node_path})
 endif()
 
-# The page's favicon is the game's icon, inside the page as a data URL.
-set(icon ${PROJECT_SOURCE_DIR}/packaging/peruko-quiz.svg)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${icon})
-file(READ ${icon} PERUKO_FAVICON)
-foreach(escape "%;%25" "#;%23" "\";%22" "<;%3C" ">;%3E" "\n;%0A")
-    list(GET escape 0 character)
-    list(GET escape 1 code)
-    string(REPLACE "${character}" "${code}" PERUKO_FAVICON "${PERUKO_FAVICON}")
-endforeach()
-string(PREPEND PERUKO_FAVICON "data:image/svg+xml,")
+# The page's favicon, PERUKO_FAVICON.
+include(${PROJECT_SOURCE_DIR}/cmake/icon.cmake)
 
 # The page: the shell's console around the game. emcc writes a page's script
 # beside it before it takes it in, so the page is linked in a folder of its
