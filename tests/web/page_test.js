@@ -63,6 +63,17 @@ async function waitEnded(page) {
                              {timeout: 20000}, kEnded);
 }
 
+// What the page asked for beyond `url` itself and data URLs, from now on.
+function otherRequests(page, url) {
+  const requests = [];
+  page.on('request', (request) => requests.push(request.url()));
+  return () => requests.filter((requested) => requested !== url && !requested.startsWith('data:'));
+}
+
+// A dialogue's typed line as it goes into the input: without its line end,
+// which Enter gives.
+const inputLine = (typed) => typed.replace(/\n$/, '');
+
 async function openPage(device) {
   const page = await browser.newPage();
   if (device) {
@@ -100,7 +111,7 @@ async function playDialogue(page, exchanges, onExchange = async () => {}) {
   await waitShown(page, expected);
   for (const [index, {typed, shown: next}] of exchanges.entries()) {
     assert.equal(await transcript(page), expected);
-    await typeLine(page, typed.replace(/\n$/, ''));
+    await typeLine(page, inputLine(typed));
     expected += typed + shown(next);
     await waitShown(page, expected);
     await onExchange(index);
@@ -109,13 +120,13 @@ async function playDialogue(page, exchanges, onExchange = async () => {}) {
 }
 
 test('the page is one file of at most 100 KB', () => {
-  assert.ok(fs.statSync(pagePath).size <= 100 * 1024, `${fs.statSync(pagePath).size} bytes`);
+  const {size} = fs.statSync(pagePath);
+  assert.ok(size <= 100 * 1024, `${size} bytes`);
 });
 
 test('a whole game typed into the input shows what a UTF-8 terminal shows', async (t) => {
   const page = await browser.newPage();
-  const requests = [];
-  page.on('request', (request) => requests.push(request.url()));
+  const requested = otherRequests(page, pageUrl);
   const loading = Date.now();
   await page.goto(pageUrl);
   await waitShown(page, '難度を選択(1～2)\n');
@@ -132,7 +143,7 @@ test('a whole game typed into the input shows what a UTF-8 terminal shows', asyn
   await waitEnded(page);
   assert.equal(await transcript(page), expected);
   assert.ok(expected.endsWith('点数=4/5\n\n'));
-  assert.deepEqual(requests.filter((url) => url !== pageUrl && !url.startsWith('data:')), []);
+  assert.deepEqual(requested(), []);
   await page.close();
 });
 
@@ -160,13 +171,12 @@ test('the page plays from a web server as it plays from disk', async () => {
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   const url = `http://127.0.0.1:${server.address().port}/peruko-quiz.html`;
   const page = await browser.newPage();
-  const requests = [];
-  page.on('request', (request) => requests.push(request.url()));
+  const requested = otherRequests(page, url);
   await page.goto(url);
   await waitShown(page, kOpening);
   await typeLine(page, '1');
   await waitShown(page, kOpening + '1\n' + kChoose);
-  assert.deepEqual(requests.filter((requested) => requested !== url && !requested.startsWith('data:')), []);
+  assert.deepEqual(requested(), []);
   await page.close();
   server.close();
 });
@@ -226,7 +236,7 @@ test('lines typed ahead of the game wait in order', async () => {
       field.value = line;
       field.form.requestSubmit();
     }
-  }, exchanges.map(({typed}) => typed.replace(/\n$/, '')));
+  }, exchanges.map(({typed}) => inputLine(typed)));
   await waitEnded(page);
   assert.equal(await transcript(page),
                kOpening + exchanges.map(({typed}) => typed).join('') + exchanges.map(({shown: next}) => shown(next)).join(''));
