@@ -21,10 +21,13 @@ endif()
 # The page's favicon, PERUKO_FAVICON.
 include(${PROJECT_SOURCE_DIR}/cmake/icon.cmake)
 
-# The page: the shell's console around the game. emcc writes a page's script
+# The page: the shell's console, with its script (web/page.js) inside, around
+# the game. emcc writes a page's script
 # beside it before it takes it in, so the page is linked in a folder of its
 # own, away from the command's script, and copied out.
 set(page_shell ${PROJECT_BINARY_DIR}/peruko-quiz-shell.html)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/page.js)
+file(READ ${PROJECT_SOURCE_DIR}/web/page.js PERUKO_PAGE_SCRIPT)
 configure_file(${PROJECT_SOURCE_DIR}/web/peruko-quiz.html ${page_shell} @ONLY)
 set_target_properties(peruko-quiz PROPERTIES
     SUFFIX .html

@@ -1,0 +1,253 @@
+(() => {
+  'use strict';
+
+  // A code page 932 console with line input. The game writes its own bytes
+  // and reads one submitted line per read; this page only shows the one and
+  // hands over the other. Everything else is the game's.
+  const transcript = document.getElementById('transcript');
+  const entry = document.getElementById('entry');
+  const field = document.getElementById('line');
+  const notice = document.getElementById('notice');
+  const again = document.getElementById('again');
+
+  // Typed text to code page 932, as the Encoding Standard builds its
+  // Shift_JIS encoder: the inverse of the browser's own decoder, without
+  // rows 0xED and 0xEE, which repeat rows 0xFA to 0xFC, and the first code
+  // of a character kept where it has several. Beside that, what glibc's
+  // CP932 takes as well, so that the game gets from the page the bytes it
+  // gets from a UTF-8 terminal; and not U+0080, which glibc does not take.
+  function codePage932Encoder() {
+    const decoder = new TextDecoder('shift_jis');
+    const table = new Map();
+    const learn = (bytes) => {
+      const character = decoder.decode(Uint8Array.from(bytes));
+      if (character.length === 1 && character !== '\uFFFD' && !table.has(character)) {
+        table.set(character, bytes);
+      }
+    };
+    for (let byte = 0x00; byte <= 0xDF; byte++) {
+      if (byte <= 0x7F || byte >= 0xA1) {
+        learn([byte]);
+      }
+    }
+    for (let lead = 0x81; lead <= 0xFC; lead++) {
+      if ((lead >= 0xA0 && lead <= 0xDF) || lead === 0xED || lead === 0xEE) {
+        continue;
+      }
+      for (let trail = 0x40; trail <= 0xFC; trail++) {
+        if (trail !== 0x7F) {
+          learn([lead, trail]);
+        }
+      }
+    }
+    const glibcAlso = [
+      ['\u00A5', [0x5C]], ['\u203E', [0x7E]],             // ¥ ‾
+      ['\u00A2', [0x81, 0x91]], ['\u00A3', [0x81, 0x92]], // ¢ £
+      ['\u00AC', [0x81, 0xCA]], ['\u2014', [0x81, 0x5C]], // ¬ —
+      ['\u2016', [0x81, 0x61]], ['\u2212', [0x81, 0x7C]], // ‖ −
+      ['\u301C', [0x81, 0x60]],                           // 〜
+    ];
+    for (const [character, bytes] of glibcAlso) {
+      table.set(character, bytes);
+    }
+    // A character that code page 932 lacks is a question mark.
+    return (text) => {
+      const bytes = [];
+      for (const character of text) {
+        bytes.push(...(table.get(character) || [0x3F]));
+      }
+      return bytes;
+    };
+  }
+  const toCodePage932 = codePage932Encoder();
+
+  // The lines this game has read, kept in this tab's own sessionStorage, so
+  // that a tab the browser discarded and reloads plays the same game again:
+  // the game is deterministic, the same lines read give the same game. An
+  // end of input is kept as null. Storage never stands in the game's way: a
+  // line that cannot be kept gives up the store for this game, and a store
+  // that cannot be read back is a fresh game.
+  const kStoreKey = 'peruko-quiz:lines';
+
+  function forgetLines() {
+    try {
+      sessionStorage.removeItem(kStoreKey);
+    } catch {
+      // No storage: nothing was kept.
+    }
+  }
+
+  function storedLines() {
+    try {
+      const stored = JSON.parse(sessionStorage.getItem(kStoreKey));
+      if (Array.isArray(stored?.lines) && stored.lines.every((line) => line === null || typeof line === 'string')) {
+        return stored.lines;
+      }
+    } catch {
+      // Cut short, or not the page's own: a fresh game.
+    }
+    forgetLines();
+    return [];
+  }
+
+  // One game's console: the decoder of what it writes (a character cut
+  // between two writes waits in it), a carriage return that may begin the
+  // next write's CR LF, the lines submitted and not yet read (each its text,
+  // null for the end of input, and its bytes), the read that waits for the
+  // next of them, and the lines read so far, or null once they could not be
+  // kept.
+  let decoder;
+  let heldReturn;
+  let lines;
+  let wake;
+  let playing;
+  let kept;
+
+  // Writes what has been kept; an empty store is none.
+  function store() {
+    if (!kept) {
+      return;
+    }
+    try {
+      if (kept.length === 0) {
+        sessionStorage.removeItem(kStoreKey);
+      } else {
+        sessionStorage.setItem(kStoreKey, JSON.stringify({lines: kept}));
+      }
+    } catch {
+      kept = null;
+      forgetLines();
+    }
+  }
+
+  function keep(text) {
+    kept?.push(text);
+    store();
+  }
+
+  function show(text) {
+    transcript.append(text);
+    field.scrollIntoView({block: 'nearest'});
+  }
+
+  function echo(text) {
+    const line = document.createElement('span');
+    line.className = 'typed';
+    line.textContent = text + '\n';
+    show(line);
+  }
+
+  function submit(text, {replayed = false} = {}) {
+    const bytes = text === null ? new Uint8Array(0) : Uint8Array.from([...toCodePage932(text), 0x0A]);
+    lines.push({text, bytes, replayed});
+    if (wake) {
+      const waiting = wake;
+      wake = null;
+      waiting();
+    }
+  }
+
+  const consoleHost = {
+    inputIsConsole: true,
+    outputIsConsole: true,
+    write(bytes) {
+      let text = heldReturn + decoder.decode(bytes, {stream: true});
+      heldReturn = text.endsWith('\r') ? '\r' : '';
+      text = text.slice(0, text.length - heldReturn.length).replaceAll('\r\n', '\n');
+      if (text) {
+        show(text);
+      }
+      return true;
+    },
+    // The next submitted line, or as much of it as the read asks for. A
+    // typed line was echoed when it was submitted; a replayed one is echoed
+    // where the game reads it, as the player saw it. A line is kept once the
+    // game has read all of it.
+    async read(capacity) {
+      while (lines.length === 0) {
+        await new Promise((resolve) => { wake = resolve; });
+      }
+      const line = lines[0];
+      if (line.replayed && line.text !== null) {
+        echo(line.text);
+        line.replayed = false;
+      }
+      if (line.bytes.length > capacity) {
+        const part = line.bytes.subarray(0, capacity);
+        line.bytes = line.bytes.subarray(capacity);
+        return part;
+      }
+      lines.shift();
+      keep(line.text);
+      return line.bytes;
+    },
+  };
+
+  // A fresh game, which first reads the lines replayed, if any.
+  function reset(replay = []) {
+    decoder = new TextDecoder('shift_jis');
+    heldReturn = '';
+    lines = [];
+    wake = null;
+    playing = true;
+    kept = replay.slice();
+    store();
+    for (const text of replay) {
+      submit(text, {replayed: true});
+    }
+    transcript.replaceChildren();
+    notice.textContent = '';
+    again.hidden = true;
+    field.value = '';
+    field.focus();
+  }
+
+  // The end notice and the button come into view, below a whole game on a
+  // phone's screen too; the focus stays in the input, where Enter plays again.
+  function ended() {
+    playing = false;
+    forgetLines();
+    notice.textContent = 'ゲームが終わりました。Enter キーか「もう一度遊ぶ」で新しいゲームを始めます。';
+    again.hidden = false;
+    field.focus({preventScroll: true});
+    again.scrollIntoView({block: 'nearest'});
+  }
+
+  function play() {
+    Module.ccall('main', 'number', [], [], {async: true}).then(ended, ended);
+  }
+
+  function newGame() {
+    reset();
+    play();
+  }
+
+  entry.addEventListener('submit', (event) => {
+    event.preventDefault();
+    if (!playing) {
+      newGame();
+      return;
+    }
+    const text = field.value;
+    field.value = '';
+    echo(text);
+    submit(text);
+    field.focus();
+  });
+
+  // Ctrl+D in an empty line is the end of input, as at a terminal.
+  field.addEventListener('keydown', (event) => {
+    if (event.ctrlKey && !event.altKey && !event.metaKey && !event.isComposing && event.key.toLowerCase() === 'd' &&
+        field.value === '' && playing) {
+      event.preventDefault();
+      submit(null);
+    }
+  });
+
+  again.addEventListener('click', newGame);
+
+  // A reloaded tab first replays the lines its game had read; lines typed
+  // while the game loads wait behind them for its first reads.
+  reset(storedLines());
+  window.Module = {consoleHost, toCodePage932, onRuntimeInitialized: play};
+})();
