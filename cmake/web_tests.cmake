@@ -39,12 +39,19 @@ gtest_discover_tests(fault_tests
     PROPERTIES TIMEOUT 120)
 
 # The page's test packages, installed from the lockfile in a folder of the
-# build's own.
+# build's own. The page's cases run in Chromium and Firefox through
+# puppeteer, and in WebKit through WebKitGTK's MiniBrowser and its WebDriver,
+# on an X display of a phone's size that xvfb-run gives, since MiniBrowser
+# has no headless mode.
 find_program(CHROMIUM NAMES chromium chromium-browser)
 find_program(FIREFOX NAMES firefox-esr firefox)
+find_program(WEBKIT_WEBDRIVER WebKitWebDriver)
+find_program(XVFB_RUN xvfb-run)
+find_program(MINIBROWSER MiniBrowser PATHS /usr/lib/x86_64-linux-gnu/webkit2gtk-4.1 /usr/lib/webkit2gtk-4.1
+    /usr/libexec/webkit2gtk-4.1 NO_DEFAULT_PATH)
 set(node_dir ${CMAKE_BINARY_DIR}/web-tests)
-if(NOT (NPM AND (CHROMIUM OR FIREFOX)))
-    add_skipped_test(web.page "npm, or both Chromium and Firefox, are missing: the page's tests in browsers")
+if(NOT (NPM AND (CHROMIUM OR FIREFOX OR MINIBROWSER)))
+    add_skipped_test(web.page "npm, or every browser, is missing: the page's tests in browsers")
     return()
 endif()
 configure_file(${CMAKE_SOURCE_DIR}/web/package.json ${node_dir}/package.json COPYONLY)
@@ -52,16 +59,26 @@ configure_file(${CMAKE_SOURCE_DIR}/web/package-lock.json ${node_dir}/package-loc
 add_test(NAME web.packages COMMAND ${NPM} ci --no-audit --no-fund WORKING_DIRECTORY ${node_dir})
 set_tests_properties(web.packages PROPERTIES TIMEOUT 600 FIXTURES_SETUP web_packages)
 
-foreach(browser chrome firefox)
-    set(executable ${CHROMIUM})
-    if(browser STREQUAL firefox)
+set(page_test ${NODE} ${CMAKE_SOURCE_DIR}/tests/web/page_test.js)
+foreach(browser chrome firefox webkit)
+    if(browser STREQUAL chrome)
+        set(executable ${CHROMIUM})
+        set(command ${page_test})
+    elseif(browser STREQUAL firefox)
         set(executable ${FIREFOX})
+        set(command ${page_test})
+    elseif(MINIBROWSER AND WEBKIT_WEBDRIVER AND XVFB_RUN)
+        set(executable ${MINIBROWSER})
+        set(command ${XVFB_RUN} --auto-servernum "--server-args=-screen 0 393x851x24" ${page_test})
+    else()
+        set(executable "")
     endif()
     if(NOT executable)
-        add_skipped_test(web.page.${browser} "The browser is missing: the page's tests in ${browser}")
+        add_skipped_test(web.page.${browser}
+            "The browser is missing (WebKit: webkit2gtk-driver and xvfb): the page's tests in ${browser}")
         continue()
     endif()
-    add_test(NAME web.page.${browser} COMMAND ${NODE} ${CMAKE_SOURCE_DIR}/tests/web/page_test.js)
+    add_test(NAME web.page.${browser} COMMAND ${command})
     set_tests_properties(web.page.${browser} PROPERTIES
         ENVIRONMENT "NODE_PATH=${node_dir}/node_modules;PERUKO_PAGE=${web_dir}/peruko-quiz.html;PERUKO_BROWSER=${browser};PERUKO_BROWSER_PATH=${executable};PERUKO_DIALOGUE=$<TARGET_FILE:print_dialogue>;PERUKO_SCREENSHOT=${web_dir}/game-in-${browser}.png;PERUKO_ICON=${PERUKO_ICON}"
         TIMEOUT 600

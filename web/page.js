@@ -93,7 +93,8 @@
   // One game's console: the decoder of what it writes (a character cut
   // between two writes waits in it), a carriage return that may begin the
   // next write's CR LF, the lines submitted and not yet read (each its text,
-  // null for the end of input, and its bytes), the read that waits for the
+  // null for the end of input, its bytes, and whether it has been echoed and
+  // kept: a replayed line is kept already), the read that waits for the
   // next of them, and the lines read so far, or null once they could not be
   // kept.
   let decoder;
@@ -139,7 +140,7 @@
 
   function submit(text, {replayed = false} = {}) {
     const bytes = text === null ? new Uint8Array(0) : Uint8Array.from([...toCodePage932(text), 0x0A]);
-    lines.push({text, bytes, replayed});
+    lines.push({text, bytes, echoed: !replayed, stored: replayed});
     if (wake) {
       const waiting = wake;
       wake = null;
@@ -168,9 +169,9 @@
         await new Promise((resolve) => { wake = resolve; });
       }
       const line = lines[0];
-      if (line.replayed && line.text !== null) {
+      if (!line.echoed && line.text !== null) {
         echo(line.text);
-        line.replayed = false;
+        line.echoed = true;
       }
       if (line.bytes.length > capacity) {
         const part = line.bytes.subarray(0, capacity);
@@ -178,7 +179,9 @@
         return part;
       }
       lines.shift();
-      keep(line.text);
+      if (!line.stored) {
+        keep(line.text);
+      }
       return line.bytes;
     },
   };

@@ -1,7 +1,10 @@
 // The page as a player uses it, in a real browser: lines typed into its
 // input, Japanese committed as an input method commits it, and what its
-// transcript shows read back. The browser, its path, the page and the whole
-// game's dialogue come from the environment that CTest sets.
+// transcript shows read back. Each case is written once against a small
+// driver, puppeteer's in Chromium and Firefox and WebDriver's in WebKit; a
+// case that a driver cannot perform is skipped with its reason. The browser,
+// its path, the page and the whole game's dialogue come from the environment
+// that CTest sets.
 'use strict';
 
 const {test, before, after} = require('node:test');
@@ -10,11 +13,11 @@ const {execFileSync} = require('node:child_process');
 const fs = require('node:fs');
 const http = require('node:http');
 const {pathToFileURL} = require('node:url');
-const puppeteer = require('puppeteer-core');
 
 const pagePath = process.env.PERUKO_PAGE;
 const pageUrl = pathToFileURL(pagePath).href;
 const browserName = process.env.PERUKO_BROWSER;
+const driver = require(browserName === 'webkit' ? './webdriver_driver' : './puppeteer_driver');
 const dialogue = JSON.parse(execFileSync(process.env.PERUKO_DIALOGUE, {encoding: 'utf8'}));
 
 // What the page shows of what the game wrote: its line ends as line breaks.
@@ -26,92 +29,56 @@ const kEnded = 'ゲームが終わりました';
 let browser;
 
 before(async () => {
-  const args = [];
-  if (browserName === 'chrome') {
-    // Nothing of the browser's own reaches for the network; as root,
-    // Chromium starts only without its sandbox.
-    args.push('--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-              '--disable-component-update', '--disable-sync');
-    if (process.getuid?.() === 0) {
-      args.push('--no-sandbox');
-    }
-  }
-  browser = await puppeteer.launch({
-    browser: browserName,
-    executablePath: process.env.PERUKO_BROWSER_PATH,
-    headless: true,
-    args,
-  });
+  browser = await driver.launch(browserName, process.env.PERUKO_BROWSER_PATH);
 });
 
 after(async () => {
   await browser?.close();
 });
 
-const transcript = (page) => page.$eval('#transcript', (element) => element.textContent);
+// A case that needs what the driver cannot do is skipped with its reason.
+function testNeeding(capability, name, body) {
+  test(name, async (t) => {
+    const reason = browser.cannot[capability];
+    if (reason) {
+      t.skip(`${browserName}: ${reason}`);
+      return;
+    }
+    await body(t);
+  });
+}
+
+const transcript = (page) => page.evaluate(() => document.getElementById('transcript').textContent);
 const focusedId = (page) => page.evaluate(() => document.activeElement?.id);
 
 // Waits until the transcript holds `text` after its first `from` characters.
 async function waitShown(page, text, from = 0) {
-  await page.waitForFunction(
-      (text, from) => document.getElementById('transcript').textContent.indexOf(text, from) >= 0,
-      {timeout: 20000}, text, from);
+  await page.waitFor(
+      (text, from) => document.getElementById('transcript').textContent.indexOf(text, from) >= 0, text, from);
 }
 
 async function waitEnded(page) {
-  await page.waitForFunction((ended) => document.getElementById('notice').textContent.includes(ended),
-                             {timeout: 20000}, kEnded);
+  await page.waitFor((ended) => document.getElementById('notice').textContent.includes(ended), kEnded);
 }
 
-// What the page asked for beyond `url` itself and data URLs, from now on.
-function otherRequests(page, url) {
-  const requests = [];
-  page.on('request', (request) => requests.push(request.url()));
-  return () => requests.filter((requested) => requested !== url && !requested.startsWith('data:'));
-}
+// What the page asked for beyond `url` itself and data URLs.
+const otherRequests = (page, url) =>
+  page.requests().filter((requested) => requested !== url && !requested.startsWith('data:'));
 
 // A dialogue's typed line as it goes into the input: without its line end,
 // which Enter gives.
 const inputLine = (typed) => typed.replace(/\n$/, '');
 
-async function openPage(device) {
-  const page = await browser.newPage();
-  if (device) {
-    await page.emulate(device);
-  }
-  await page.goto(pageUrl);
-  return page;
-}
-
-// Typed key by key, then Enter.
-async function typeLine(page, text) {
-  await page.keyboard.type(text);
-  await page.keyboard.press('Enter');
-}
-
-// Committed as an input method commits text, one character at a time, then
-// Enter.
-async function commitLine(page, text) {
-  for (const character of text) {
-    await page.keyboard.sendCharacter(character);
-  }
-  await page.keyboard.press('Enter');
-}
-
-async function pressCtrlD(page) {
-  await page.keyboard.down('Control');
-  await page.keyboard.press('d');
-  await page.keyboard.up('Control');
-}
+const openPage = (options) => browser.open(pageUrl, options);
 
 // Plays the dialogue's exchanges after the opening one line by line, each
-// typed once the transcript shows everything before it.
-async function playDialogue(page, exchanges, onExchange = async () => {}) {
-  let expected = kOpening;
+// typed once the transcript shows everything before it, from the transcript
+// `expected`.
+async function playDialogue(page, exchanges, {expected = kOpening, onExchange = async () => {}} = {}) {
   await waitShown(page, expected);
   for (const [index, {typed, shown: next}] of exchanges.entries()) {
     assert.equal(await transcript(page), expected);
-    await typeLine(page, inputLine(typed));
+    await page.typeLine(inputLine(typed));
     expected += typed + shown(next);
     await waitShown(page, expected);
     await onExchange(index);
@@ -125,25 +92,40 @@ test('the page is one file of at most 100 KB', () => {
 });
 
 test('a whole game typed into the input shows what a UTF-8 terminal shows', async (t) => {
-  const page = await browser.newPage();
-  const requested = otherRequests(page, pageUrl);
   const loading = Date.now();
-  await page.goto(pageUrl);
+  const page = await openPage();
   await waitShown(page, '難度を選択(1～2)\n');
   t.diagnostic(`${browserName}: ${Date.now() - loading} ms from loading the page to the first prompt`);
   assert.equal(await focusedId(page), 'line');
 
-  const expected = await playDialogue(page, dialogue.slice(1), async (index) => {
-    assert.equal(await focusedId(page), 'line');
-    if (index === 4) {
-      // Question 2 won and refused again: a game in progress, in Japanese.
-      await page.screenshot({path: process.env.PERUKO_SCREENSHOT});
-    }
+  const expected = await playDialogue(page, dialogue.slice(1), {
+    onExchange: async (index) => {
+      assert.equal(await focusedId(page), 'line');
+      if (index === 4) {
+        // Question 2 won and refused again: a game in progress, in Japanese.
+        await page.screenshot(process.env.PERUKO_SCREENSHOT);
+      }
+    },
   });
   await waitEnded(page);
   assert.equal(await transcript(page), expected);
   assert.ok(expected.endsWith('点数=4/5\n\n'));
-  assert.deepEqual(requested(), []);
+  await page.close();
+});
+
+test('on a phone\'s screen the end of a whole game comes into view, the input keeps the focus', async () => {
+  const page = await openPage({phone: true});
+  await playDialogue(page, dialogue.slice(1));
+  await waitEnded(page);
+  const outside = await page.evaluate(() => ['notice', 'again'].filter((id) => {
+    const box = document.getElementById(id).getBoundingClientRect();
+    return !(box.top >= 0 && box.left >= 0 && box.bottom <= window.innerHeight && box.right <= window.innerWidth);
+  }));
+  assert.deepEqual(outside, []);
+  assert.equal(await focusedId(page), 'line');
+  await page.typeLine('');
+  await waitShown(page, kOpening);
+  assert.equal(await transcript(page), kOpening);
   await page.close();
 });
 
@@ -170,30 +152,42 @@ test('the page plays from a web server as it plays from disk', async () => {
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   const url = `http://127.0.0.1:${server.address().port}/peruko-quiz.html`;
-  const page = await browser.newPage();
-  const requested = otherRequests(page, url);
-  await page.goto(url);
+  const page = await browser.open(url);
   await waitShown(page, kOpening);
-  await typeLine(page, '1');
+  await page.typeLine('1');
   await waitShown(page, kOpening + '1\n' + kChoose);
-  assert.deepEqual(requested(), []);
   await page.close();
+  server.close();
+});
+
+testNeeding('requests', 'nothing is requested beyond the page, from disk or from a web server', async () => {
+  const server = http.createServer((request, response) => {
+    response.writeHead(200, {'Content-Type': 'text/html; charset=utf-8'});
+    response.end(fs.readFileSync(pagePath));
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  for (const url of [pageUrl, `http://127.0.0.1:${server.address().port}/peruko-quiz.html`]) {
+    const page = await browser.open(url);
+    await playDialogue(page, dialogue.slice(1, 4));
+    assert.deepEqual(otherRequests(page, url), [], url);
+    await page.close();
+  }
   server.close();
 });
 
 test('Japanese through an input method: a full-width digit misses, an ideographic space closes', async () => {
   const page = await openPage();
   await waitShown(page, kOpening);
-  await typeLine(page, '1');
-  await typeLine(page, '2');
-  await commitLine(page, '０');
+  await page.typeLine('1');
+  await page.typeLine('2');
+  await page.commitLine('０');
   // Not the give-up of a plain 0: a miss, and the next reveal.
   await waitShown(page, '０\nnot equal!\n\nht\n');
-  await commitLine(page, 'night');
+  await page.commitLine('night');
   await waitShown(page, 'got it!\n\n' + kChoose);
-  await commitLine(page, '　3');
+  await page.commitLine('　3');
   await waitShown(page, '　3\n点数=1/5\n');
-  await typeLine(page, '');
+  await page.typeLine('');
   await waitEnded(page);
   await page.close();
 });
@@ -202,20 +196,20 @@ test('a character without a code page 932 form goes as a question mark and is sh
   const page = await openPage();
   assert.deepEqual(await page.evaluate(() => Module.toCodePage932('😀a')), [0x3F, 0x61]);
   await waitShown(page, kOpening);
-  await typeLine(page, '2');
-  await typeLine(page, '2');
-  await commitLine(page, '😀');
+  await page.typeLine('2');
+  await page.typeLine('2');
+  await page.commitLine('😀');
   await waitShown(page, 't\n😀\nnot equal!\n\nht\n');
   await page.close();
 });
 
 test('a line longer than a read is one guess; it wraps on a phone, nothing scrolls sideways', async () => {
-  const page = await openPage(puppeteer.KnownDevices['Pixel 5']);
+  const page = await openPage({phone: true});
   await waitShown(page, kOpening);
-  await typeLine(page, '2');
-  await typeLine(page, '10');
+  await page.typeLine('2');
+  await page.typeLine('10');
   const long = 'あ'.repeat(300);  // 600 bytes in code page 932
-  await commitLine(page, long);
+  await page.commitLine(long);
   await waitShown(page, `e\n${long}\nnot equal!\n\nbe\n`);
   // One miss, not two: the second reveal waits for its guess.
   assert.ok(!(await transcript(page)).includes('ube\n'));
@@ -227,8 +221,7 @@ test('a line longer than a read is one guess; it wraps on a phone, nothing scrol
 test('lines typed ahead of the game wait in order', async () => {
   const page = await openPage();
   await waitShown(page, kOpening);
-  // All of them submitted in one go, before the game can read any: each is
-  // echoed at once, and the game's answers follow.
+  // All of them submitted in one go, before the game can read any.
   const exchanges = dialogue.slice(1);
   await page.evaluate((lines) => {
     const field = document.getElementById('line');
@@ -238,26 +231,34 @@ test('lines typed ahead of the game wait in order', async () => {
     }
   }, exchanges.map(({typed}) => inputLine(typed)));
   await waitEnded(page);
-  assert.equal(await transcript(page),
-               kOpening + exchanges.map(({typed}) => typed).join('') + exchanges.map(({shown: next}) => shown(next)).join(''));
+  // The player's lines and the game's, each in order. (WebKit runs the game
+  // between two submits of one script, so the two may interleave there.)
+  const [typed, answers] = await page.evaluate(() => {
+    const nodes = [...document.getElementById('transcript').childNodes];
+    const text = (typed) => nodes.filter((node) => (node.nodeType === Node.ELEMENT_NODE) === typed)
+        .map((node) => node.textContent).join('');
+    return [text(true), text(false)];
+  });
+  assert.equal(typed, exchanges.map(({typed}) => typed).join(''));
+  assert.equal(answers, kOpening + exchanges.map(({shown: next}) => shown(next)).join(''));
   await page.close();
 });
 
 test('Ctrl+D ends the game with its score line; Enter then plays a new game', async () => {
   const page = await openPage();
   await waitShown(page, kOpening);
-  await pressCtrlD(page);
+  await page.pressCtrlD();
   await waitShown(page, kOpening + '点数=0/5\n');
   // The closing pause takes the end of input too.
-  await pressCtrlD(page);
+  await page.pressCtrlD();
   await waitEnded(page);
   assert.equal(await transcript(page), kOpening + '点数=0/5\n');
   assert.equal(await focusedId(page), 'line');
 
-  await typeLine(page, '');
+  await page.typeLine('');
   await waitShown(page, kOpening);
   assert.equal(await transcript(page), kOpening);
-  await typeLine(page, '2');
+  await page.typeLine('2');
   await waitShown(page, kOpening + '2\n' + kChoose);
   await page.close();
 });
@@ -265,9 +266,9 @@ test('Ctrl+D ends the game with its score line; Enter then plays a new game', as
 test('the button plays a new game too', async () => {
   const page = await openPage();
   await waitShown(page, kOpening);
-  await typeLine(page, 'x');
+  await page.typeLine('x');
   await waitShown(page, '点数=0/5\n');
-  await typeLine(page, '');
+  await page.typeLine('');
   await waitEnded(page);
   await page.click('#again');
   await waitShown(page, kOpening);
@@ -276,11 +277,108 @@ test('the button plays a new game too', async () => {
   await page.close();
 });
 
+test('a reloaded tab replays its game to the same prompt, and plays on to the whole game', async () => {
+  const page = await openPage();
+  const exchanges = dialogue.slice(1);
+  const half = Math.floor(exchanges.length / 2);
+  const before = await playDialogue(page, exchanges.slice(0, half));
+  await page.reload();
+  await waitShown(page, before);
+  assert.equal(await transcript(page), before);
+  assert.equal(await focusedId(page), 'line');
+  // A second reload before anything more is typed keeps the same game.
+  await page.reload();
+  const whole = await playDialogue(page, exchanges.slice(half), {expected: before});
+  await waitEnded(page);
+  assert.equal(await transcript(page), whole);
+
+  // The game's end forgets it: a reload is a fresh game.
+  await page.reload();
+  await waitShown(page, kOpening);
+  assert.equal(await transcript(page), kOpening);
+  await page.close();
+});
+
+test('an end of input the game read is replayed too', async () => {
+  const page = await openPage();
+  await waitShown(page, kOpening);
+  await page.typeLine('2');
+  await waitShown(page, kChoose);
+  await page.pressCtrlD();
+  const before = kOpening + '2\n' + kChoose + '点数=0/5\n';
+  await waitShown(page, before);
+  await page.reload();
+  await waitShown(page, before);
+  assert.equal(await transcript(page), before);
+  // Still at the closing pause.
+  await page.typeLine('');
+  await waitEnded(page);
+  await page.close();
+});
+
+test('a second tab is a fresh game while the first keeps its own', async () => {
+  const first = await openPage();
+  const before = await playDialogue(first, dialogue.slice(1, 3));
+  const second = await openPage();
+  await waitShown(second, kOpening);
+  assert.equal(await transcript(second), kOpening);
+  await second.typeLine('1');
+  await waitShown(second, kOpening + '1\n' + kChoose);
+  await first.reload();
+  await waitShown(first, before);
+  assert.equal(await transcript(first), before);
+  await second.close();
+  await first.close();
+});
+
+test('a line that storage cannot keep leaves the game going on; a reload is then a fresh game', async () => {
+  const page = await openPage();
+  await waitShown(page, kOpening);
+  await page.typeLine('2');
+  await waitShown(page, kChoose);
+  // Storage filled to the last character by something else, so the next
+  // line cannot be kept.
+  await page.evaluate(() => {
+    let size = 1 << 24;
+    let filler = '';
+    while (size > 0) {
+      try {
+        sessionStorage.setItem('filler', filler + 'x'.repeat(size));
+        filler += 'x'.repeat(size);
+      } catch {
+        size >>= 1;
+      }
+    }
+  });
+  await page.typeLine('2');
+  await waitShown(page, kChoose + '2\n5文字\nGive up なら\'0\'を入力\nt\n');
+  await page.typeLine('night');
+  await waitShown(page, 'got it!\n\n' + kChoose);
+  await page.evaluate(() => sessionStorage.removeItem('filler'));
+  await page.reload();
+  await waitShown(page, kOpening);
+  assert.equal(await transcript(page), kOpening);
+  await page.close();
+});
+
+test('a store the page cannot read back is a fresh game', async () => {
+  const page = await openPage();
+  for (const stored of ['{"lines":["2","1', 'not json', '"2"', '{"lines":"2"}', '{"lines":[2,1]}', '{}', 'null']) {
+    await page.evaluate((stored) => sessionStorage.setItem('peruko-quiz:lines', stored), stored);
+    await page.reload();
+    await waitShown(page, kOpening);
+    assert.equal(await transcript(page), kOpening, stored);
+    await page.typeLine('2');
+    await waitShown(page, kOpening + '2\n' + kChoose);
+  }
+  await page.close();
+});
+
 test('axe finds nothing to fix, at load and after a game', async () => {
   const page = await openPage();
   const axeSource = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
   const violations = async () => {
-    await page.evaluate(axeSource);
+    await page.inject(axeSource);
     return page.evaluate(async () => (await axe.run()).violations.map((v) => `${v.id}: ${v.help}`));
   };
   await waitShown(page, kOpening);

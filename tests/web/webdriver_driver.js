@@ -1,0 +1,190 @@
+// The page's driver in WebKit: WebKitGTK's MiniBrowser through
+// WebKitWebDriver, which speaks plain W3C WebDriver, over Node's own fetch.
+// MiniBrowser has no headless mode: it runs on the X display that xvfb-run
+// gives, full screen, so that no toolbar keeps the window taller than a
+// phone's screen. With no window manager the window has the focus while it
+// holds the pointer, which an X server starts at the screen's centre.
+'use strict';
+
+const {spawn} = require('node:child_process');
+const net = require('node:net');
+
+const kStepTimeoutMs = 60000;
+const kWaitTimeoutMs = 20000;
+const kPhone = {width: 393, height: 851};
+// WebDriver's keys: Enter and Control.
+const kEnter = '\uE007';
+const kControl = '\uE009';
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function freePort() {
+  const server = net.createServer();
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const {port} = server.address();
+  await new Promise((resolve) => server.close(resolve));
+  return port;
+}
+
+// One WebDriver command; every one has its own timeout, since a session
+// asked for without a display never answers.
+async function command(base, method, path, body) {
+  const response = await fetch(base + path, {
+    method,
+    headers: {'Content-Type': 'application/json'},
+    body: body === undefined ? undefined : JSON.stringify(body),
+    signal: AbortSignal.timeout(kStepTimeoutMs),
+  });
+  const {value} = await response.json();
+  if (!response.ok) {
+    throw new Error(`WebDriver ${method} ${path}: ${value?.error}: ${value?.message}`);
+  }
+  return value;
+}
+
+function wrapPage(send) {
+  // A script's result comes back as one JSON string: WebDriver is slow to
+  // serialise a large object.
+  const evaluate = async (fn, ...args) => {
+    const script = `return Promise.resolve((${fn}).apply(null, arguments))` +
+                   '.then((result) => JSON.stringify(result === undefined ? null : result));';
+    return JSON.parse(await send('POST', '/execute/sync', {script, args}));
+  };
+  const field = async () => Object.values(await send('POST', '/element', {using: 'css selector', value: '#line'}))[0];
+  const enter = async () => send('POST', `/element/${await field()}/value`, {text: kEnter});
+  return {
+    goto: (url) => send('POST', '/url', {url}),
+    reload: () => send('POST', '/refresh', {}),
+    evaluate,
+    inject: (source) => send('POST', '/execute/sync', {script: `${source}\nreturn null;`, args: []}),
+    async waitFor(fn, ...args) {
+      const deadline = Date.now() + kWaitTimeoutMs;
+      while (!(await evaluate(fn, ...args))) {
+        if (Date.now() > deadline) {
+          throw new Error(`waiting for ${fn} timed out`);
+        }
+        await sleep(25);
+      }
+    },
+    async typeLine(text) {
+      await send('POST', `/element/${await field()}/value`, {text: text + kEnter});
+    },
+    // Text sent as keys loses what is beyond the keyboard (an emoji): it is
+    // committed as an input method commits it.
+    async commitLine(text) {
+      await evaluate((text) => {
+        for (const character of text) {
+          document.execCommand('insertText', false, character);
+        }
+      }, text);
+      await enter();
+    },
+    async pressCtrlD() {
+      await send('POST', '/actions', {
+        actions: [{
+          type: 'key',
+          id: 'keyboard',
+          actions: [{type: 'keyDown', value: kControl}, {type: 'keyDown', value: 'd'}, {type: 'keyUp', value: 'd'},
+                    {type: 'keyUp', value: kControl}],
+        }],
+      });
+      await send('DELETE', '/actions');
+    },
+    async click(selector) {
+      const element = Object.values(await send('POST', '/element', {using: 'css selector', value: selector}))[0];
+      await send('POST', `/element/${element}/click`, {});
+    },
+    // The first screenshot of a session can show an older frame: two frames
+    // drawn first.
+    async screenshot(path) {
+      await evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      require('node:fs').writeFileSync(path, Buffer.from(await send('GET', '/screenshot'), 'base64'));
+    },
+    requests: null,
+  };
+}
+
+async function launch(name, executablePath) {
+  const port = await freePort();
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], {stdio: 'ignore'});
+  const base = `http://127.0.0.1:${port}`;
+  const deadline = Date.now() + kStepTimeoutMs;
+  for (;;) {
+    try {
+      if ((await command(base, 'GET', '/status')).ready) {
+        break;
+      }
+    } catch (error) {
+      if (Date.now() > deadline) {
+        driver.kill();
+        throw error;
+      }
+    }
+    await sleep(50);
+  }
+  const session = await command(base, 'POST', '/session', {
+    capabilities: {
+      alwaysMatch: {
+        'webkitgtk:browserOptions': {binary: executablePath, args: ['--automation', '--full-screen']},
+      },
+    },
+  });
+  const send = (method, path, body) => command(base, method, `/session/${session.sessionId}${path}`, body);
+  await send('POST', '/window/rect', {x: 0, y: 0, ...kPhone});
+  // One tab at a time is shown, full screen, so each page has a tab of its
+  // own, as a page's storage belongs to its tab: a new one, with the tab
+  // before it closed if that was blank. A page opened beside another is in
+  // a tab behind it. The session's own tab is the first blank one.
+  const pages = [];
+  let blank = await send('GET', '/window');
+  let current = blank;
+  const switchTo = async (handle) => {
+    if (current !== handle) {
+      await send('POST', '/window', {handle});
+      current = handle;
+    }
+  };
+  const closeTab = async (handle) => {
+    await switchTo(handle);
+    await send('DELETE', '/window');
+    current = null;
+  };
+  return {
+    cannot: {
+      requests: 'WebDriver sees no network requests',
+    },
+    // Always a phone's size: the window is the screen.
+    async open(url) {
+      const {handle} = await send('POST', '/window/new', {type: 'tab'});
+      if (blank) {
+        await closeTab(blank);
+        blank = null;
+      }
+      const page = wrapPage(async (method, path, body) => {
+        await switchTo(handle);
+        return send(method, path, body);
+      });
+      page.close = async () => {
+        pages.splice(pages.indexOf(page), 1);
+        if (pages.length === 0) {
+          blank = (await send('POST', '/window/new', {type: 'tab'})).handle;
+        }
+        await closeTab(handle);
+        await switchTo(blank ?? pages[0].handle);
+      };
+      page.handle = handle;
+      pages.push(page);
+      await page.goto(url);
+      return page;
+    },
+    async close() {
+      try {
+        await command(base, 'DELETE', `/session/${session.sessionId}`);
+      } finally {
+        driver.kill();
+      }
+    },
+  };
+}
+
+module.exports = {launch};
