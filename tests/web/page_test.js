@@ -71,6 +71,16 @@ const inputLine = (typed) => typed.replace(/\n$/, '');
 
 const openPage = (options) => browser.open(pageUrl, options);
 
+// The page from a web server of the test's own, on this machine.
+async function servePage() {
+  const server = http.createServer((request, response) => {
+    response.writeHead(200, {'Content-Type': 'text/html; charset=utf-8'});
+    response.end(fs.readFileSync(pagePath));
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return {url: `http://127.0.0.1:${server.address().port}/peruko-quiz.html`, close: () => server.close()};
+}
+
 // Plays the dialogue's exchanges after the opening one line by line, each
 // typed once the transcript shows everything before it, from the transcript
 // `expected`.
@@ -146,13 +156,8 @@ test('the page\'s icon is the game\'s own, inside the page', async () => {
 });
 
 test('the page plays from a web server as it plays from disk', async () => {
-  const server = http.createServer((request, response) => {
-    response.writeHead(200, {'Content-Type': 'text/html; charset=utf-8'});
-    response.end(fs.readFileSync(pagePath));
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  const url = `http://127.0.0.1:${server.address().port}/peruko-quiz.html`;
-  const page = await browser.open(url);
+  const server = await servePage();
+  const page = await browser.open(server.url);
   await waitShown(page, kOpening);
   await page.typeLine('1');
   await waitShown(page, kOpening + '1\n' + kChoose);
@@ -161,12 +166,8 @@ test('the page plays from a web server as it plays from disk', async () => {
 });
 
 testNeeding('requests', 'nothing is requested beyond the page, from disk or from a web server', async () => {
-  const server = http.createServer((request, response) => {
-    response.writeHead(200, {'Content-Type': 'text/html; charset=utf-8'});
-    response.end(fs.readFileSync(pagePath));
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  for (const url of [pageUrl, `http://127.0.0.1:${server.address().port}/peruko-quiz.html`]) {
+  const server = await servePage();
+  for (const url of [pageUrl, server.url]) {
     const page = await browser.open(url);
     await playDialogue(page, dialogue.slice(1, 4));
     assert.deepEqual(otherRequests(page, url), [], url);
