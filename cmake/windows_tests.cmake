@@ -1,27 +1,12 @@
-# The Windows build, cross-built with mingw-w64 and tested under Wine beside
-# the native build: its own unit tests, and the native end-to-end driver run
-# against peruko-quiz.exe over pipes and files. Without mingw-w64 or Wine the
-# tests report themselves skipped.
-include(ExternalProject)
-
-find_program(MINGW_CXX x86_64-w64-mingw32-g++-posix)
-find_program(WINE wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
-find_program(WINE wine64)
-
-set(windows_dir ${CMAKE_BINARY_DIR}/windows)
+# The Windows build (windows_build.cmake) tested under Wine beside the native
+# build: its own unit tests, and the native end-to-end driver run against
+# peruko-quiz.exe over pipes and files. Without mingw-w64 or Wine the tests
+# report themselves skipped.
 set(wine_environment WINEDEBUG=-all WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDLLOVERRIDES=mscoree,mshtml=)
 
-if(MINGW_CXX AND WINE AND TARGET stream_game_tests)
-    ExternalProject_Add(windows_build
-        SOURCE_DIR ${CMAKE_SOURCE_DIR}
-        BINARY_DIR ${windows_dir}
-        CMAKE_ARGS
-            -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/mingw-w64.cmake
-            -DCMAKE_CROSSCOMPILING_EMULATOR=${WINE}
-            -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
-        INSTALL_COMMAND ""
-        BUILD_ALWAYS ON
-        USES_TERMINAL_BUILD ON)
+if(TARGET windows_build AND WINE AND TARGET stream_game_tests)
+    # The tests' build, so the default build makes it.
+    set_property(TARGET windows_build PROPERTY EXCLUDE_FROM_ALL OFF)
 
     # Wine makes its prefix at its first start, which takes a while.
     add_test(NAME windows.prefix COMMAND ${WINE} cmd /c exit 0)
