@@ -1,5 +1,5 @@
-// The benchmark's floor: standard input read 512 bytes at a time, as the game
-// reads it, and nothing else. The game can be no faster than this.
+// Bare reads: standard input read 512 bytes at a time, as the game reads it,
+// and nothing else. The game can be no faster than this.
 #include <unistd.h>
 
 int main() {

@@ -70,7 +70,9 @@ else()
             render_icon(${size})
             install(FILES ${icon_dir}/${size}.png DESTINATION ${hicolor}/${size}x${size}/apps RENAME peruko-quiz.png)
         endforeach()
-        add_custom_target(icons ALL DEPENDS ${icon_dir}/48.png ${icon_dir}/128.png)
+        # Made with the program, so that an install after any build of it
+        # finds them.
+        target_sources(peruko-quiz PRIVATE ${icon_dir}/48.png ${icon_dir}/128.png)
     else()
         message(STATUS "rsvg-convert is missing (Debian: librsvg2-bin): only the scalable icon is installed")
     endif()

@@ -1,28 +1,17 @@
-# The web build, made with Emscripten beside the native build: the command
-# for Node under the native pipe and file tests, which must give the native
-# bytes, and the page in real browsers, driven by puppeteer from the packages
-# that web/package-lock.json pins. Without emcmake, Node and npm, or a
-# browser, those tests report themselves skipped.
-include(ExternalProject)
-
-find_program(EMCMAKE emcmake)
+# The web build (web_build.cmake) tested beside the native build: the
+# command for Node under the native pipe and file tests, which must give the
+# native bytes, and the page in real browsers, driven by puppeteer and
+# WebDriver with the packages that web/package-lock.json pins. Without emcmake,
+# Node and npm, or a browser, those tests report themselves skipped.
 find_program(NODE node)
 find_program(NPM npm)
-set(web_dir ${CMAKE_BINARY_DIR}/web)
 
-if(NOT (EMCMAKE AND NODE AND TARGET stream_game_tests AND TARGET fault_tests))
+if(NOT (TARGET web_build AND NODE AND TARGET stream_game_tests AND TARGET fault_tests))
     add_skipped_test(web.tests "Emscripten (emcmake) or Node is missing: the web build and its tests")
     return()
 endif()
-
-ExternalProject_Add(web_build
-    SOURCE_DIR ${CMAKE_SOURCE_DIR}
-    BINARY_DIR ${web_dir}
-    CONFIGURE_COMMAND ${EMCMAKE} ${CMAKE_COMMAND} -S <SOURCE_DIR> -B <BINARY_DIR> -DCMAKE_BUILD_TYPE=Release
-    BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR>
-    INSTALL_COMMAND ""
-    BUILD_ALWAYS ON
-    USES_TERMINAL_BUILD ON)
+# The tests' build, so the default build makes it.
+set_property(TARGET web_build PROPERTY EXCLUDE_FROM_ALL OFF)
 
 gtest_discover_tests(stream_game_tests
     TEST_PREFIX web.

@@ -1,27 +1,12 @@
-# The Windows build, cross-built with mingw-w64 and tested under Wine beside
-# the native build: its own unit tests, and the native end-to-end driver run
-# against peruko-quiz.exe over pipes and files. Without mingw-w64 or Wine the
-# tests report themselves skipped.
-include(ExternalProject)
-
-find_program(MINGW_CXX x86_64-w64-mingw32-g++-posix)
-find_program(WINE wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
-find_program(WINE wine64)
-
-set(windows_dir ${CMAKE_BINARY_DIR}/windows)
+# The Windows build (windows_build.cmake) tested under Wine beside the native
+# build: its own unit tests, and the native end-to-end driver run against
+# peruko-quiz.exe over pipes and files. Without mingw-w64 or Wine the tests
+# report themselves skipped.
 set(wine_environment WINEDEBUG=-all WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDLLOVERRIDES=mscoree,mshtml=)
 
-if(MINGW_CXX AND WINE AND TARGET stream_game_tests)
-    ExternalProject_Add(windows_build
-        SOURCE_DIR ${CMAKE_SOURCE_DIR}
-        BINARY_DIR ${windows_dir}
-        CMAKE_ARGS
-            -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/mingw-w64.cmake
-            -DCMAKE_CROSSCOMPILING_EMULATOR=${WINE}
-            -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
-        INSTALL_COMMAND ""
-        BUILD_ALWAYS ON
-        USES_TERMINAL_BUILD ON)
+if(TARGET windows_build AND WINE AND TARGET stream_game_tests)
+    # The tests' build, so the default build makes it.
+    set_property(TARGET windows_build PROPERTY EXCLUDE_FROM_ALL OFF)
 
     # Wine makes its prefix at its first start, which takes a while.
     add_test(NAME windows.prefix COMMAND ${WINE} cmd /c exit 0)
@@ -34,10 +19,18 @@ if(MINGW_CXX AND WINE AND TARGET stream_game_tests)
     set_tests_properties(windows.unit_tests PROPERTIES
         ENVIRONMENT "${wine_environment}" TIMEOUT 900 FIXTURES_REQUIRED wine)
 
+    # The discovered tests have Wine's environment set by env(1) at the head
+    # of their command: gtest_discover_tests keeps only the first item of a
+    # property's list, and loses the properties after it, the fixture too.
+    find_program(ENV_PROGRAM env REQUIRED)
+    list(TRANSFORM wine_environment PREPEND --launcher= OUTPUT_VARIABLE wine_launcher)
+    list(PREPEND wine_launcher --launcher=${ENV_PROGRAM})
+    list(APPEND wine_launcher --launcher=${WINE})
+
     gtest_discover_tests(stream_game_tests
         TEST_PREFIX windows.
-        EXTRA_ARGS --program=${windows_dir}/peruko-quiz.exe --launcher=${WINE} --timeout=120
-        PROPERTIES ENVIRONMENT "${wine_environment}" TIMEOUT 300 FIXTURES_REQUIRED wine)
+        EXTRA_ARGS --program=${windows_dir}/peruko-quiz.exe ${wine_launcher} --timeout=120
+        PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED wine)
 
     # Wine's console on a pseudo-terminal: the game run by the code page
     # probe, which Wine is given by its path on drive Z:, the root.
@@ -46,9 +39,9 @@ if(MINGW_CXX AND WINE AND TARGET stream_game_tests)
     target_link_libraries(wine_console_tests PRIVATE test_support)
     gtest_discover_tests(wine_console_tests
         TEST_PREFIX windows.
-        EXTRA_ARGS --launcher=${WINE} --launcher=${windows_dir}/tests/code_page_probe.exe
+        EXTRA_ARGS ${wine_launcher} --launcher=${windows_dir}/tests/code_page_probe.exe
             --program=Z:${windows_dir}/peruko-quiz.exe --timeout=120
-        PROPERTIES ENVIRONMENT "${wine_environment};LANG=C.UTF-8" TIMEOUT 300 FIXTURES_REQUIRED wine)
+        PROPERTIES ENVIRONMENT LANG=C.UTF-8 TIMEOUT 300 FIXTURES_REQUIRED wine)
 else()
     add_skipped_test(windows.tests "mingw-w64 or Wine is missing: the Windows tests")
 endif()

@@ -35,7 +35,8 @@ TEST(GameOnWineConsole, ShowsJapaneseAndLeavesTheCodePageAsItWas) {
         expected += exchange.typed + screen(test_support::shownBytes(exchange, test_support::Encoding::utf8));
         while (screen(child.output()).size() < expected.size() && child.readUntil(child.output().size() + 1)) {
         }
-        ASSERT_EQ(screen(child.output()), expected);
+        // After the last Enter the probe's line may come in the same read.
+        ASSERT_EQ(screen(child.output()).substr(0, expected.size()), expected);
     }
     expected += "code pages after the game: 437 437\n";
     EXPECT_EQ(child.finish(), 0);

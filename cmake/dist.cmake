@@ -1,0 +1,83 @@
+# dist: what a player downloads, in dist/ with a SHA256SUMS that
+# `sha256sum -c` checks there, each made as the README makes it: the Debian
+# package from a build of its own in deb/, with the program in games and its
+# files dated by SOURCE_DATE_EPOCH, or else by the last commit; the Windows
+# zip from the cross build in windows/; the page from the web build in web/.
+# Where a tool is missing, dist fails, naming it.
+include(ExternalProject)
+
+find_program(DPKG dpkg)
+find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
+find_program(GIT git)
+find_program(ICOTOOL icotool)
+
+set(dist_needs "")
+if(NOT (DPKG AND DPKG_SHLIBDEPS))
+    list(APPEND dist_needs "dpkg-shlibdeps (Debian: dpkg-dev) for the Debian package")
+endif()
+if(NOT GIT)
+    list(APPEND dist_needs "git for the Debian package's date")
+endif()
+if(NOT TARGET windows_build)
+    list(APPEND dist_needs "x86_64-w64-mingw32-g++-posix (Debian: g++-mingw-w64-x86-64) for the Windows zip")
+endif()
+if(NOT TARGET web_build)
+    list(APPEND dist_needs "emcmake (Debian: emscripten) for the page")
+endif()
+# Without them the package and the program would lack their icons.
+if(NOT RSVG_CONVERT)
+    list(APPEND dist_needs "rsvg-convert (Debian: librsvg2-bin) for the icons")
+endif()
+if(NOT ICOTOOL)
+    list(APPEND dist_needs "icotool (Debian: icoutils) for the Windows program's icon")
+endif()
+if(dist_needs)
+    set(messages "")
+    foreach(need IN LISTS dist_needs)
+        list(APPEND messages COMMAND ${CMAKE_COMMAND} -E echo "dist needs ${need}")
+    endforeach()
+    add_custom_target(dist ${messages} COMMAND ${CMAKE_COMMAND} -E false VERBATIM)
+    return()
+endif()
+
+set(deb_dir ${CMAKE_BINARY_DIR}/deb)
+ExternalProject_Add(deb_build
+    SOURCE_DIR ${CMAKE_SOURCE_DIR}
+    BINARY_DIR ${deb_dir}
+    CMAKE_CACHE_ARGS
+        -DBUILD_TESTING:BOOL=OFF
+        -DPERUKO_GAMES_DIR:STRING=games
+        "-DPERUKO_PACKAGE_MAINTAINER:STRING=${PERUKO_PACKAGE_MAINTAINER}"
+    INSTALL_COMMAND ""
+    BUILD_ALWAYS ON
+    EXCLUDE_FROM_ALL ON)
+
+execute_process(COMMAND ${DPKG} --print-architecture
+    OUTPUT_VARIABLE deb_architecture OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+
+# Each download where the build that makes it leaves it, and the commands
+# that make them there.
+set(downloads
+    ${deb_dir}/peruko-quiz_${PROJECT_VERSION}_${deb_architecture}.deb
+    ${windows_dir}/peruko-quiz-${PROJECT_VERSION}-win64.zip
+    ${web_dir}/peruko-quiz.html)
+set(making
+    COMMAND sh -c [[SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$("$1" -C "$2" log -1 --format=%ct)} && export SOURCE_DATE_EPOCH && exec "$3" --config "$4/CPackConfig.cmake" -B "$4" -G DEB]]
+        sh ${GIT} ${CMAKE_SOURCE_DIR} ${CMAKE_CPACK_COMMAND} ${deb_dir}
+    COMMAND ${CMAKE_CPACK_COMMAND} --config ${windows_dir}/CPackConfig.cmake -B ${windows_dir} -G ZIP)
+# The site as one zip, from the folder that the web build leaves in web/site:
+# uncomment these two lines once it does.
+#list(APPEND making COMMAND ${CMAKE_COMMAND} -E chdir ${web_dir} ${CMAKE_COMMAND} -E tar cf peruko-quiz-${PROJECT_VERSION}-site.zip --format=zip site)
+#list(APPEND downloads ${web_dir}/peruko-quiz-${PROJECT_VERSION}-site.zip)
+
+set(dist_dir ${CMAKE_BINARY_DIR}/dist)
+list(TRANSFORM downloads REPLACE "^.*/" "" OUTPUT_VARIABLE download_names)
+add_custom_target(dist
+    ${making}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${dist_dir}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dist_dir}
+    COMMAND ${CMAKE_COMMAND} -E copy ${downloads} ${dist_dir}
+    COMMAND ${CMAKE_COMMAND} -E chdir ${dist_dir} ${CMAKE_COMMAND} -E sha256sum ${download_names} > ${dist_dir}/SHA256SUMS
+    COMMENT "What a player downloads, in ${dist_dir}"
+    VERBATIM)
+add_dependencies(dist deb_build windows_build web_build)
