@@ -19,27 +19,33 @@
   function codePage932Encoder() {
     const decoder = new TextDecoder('shift_jis');
     const table = new Map();
-    const learn = (bytes) => {
-      const character = decoder.decode(Uint8Array.from(bytes));
+    const learn = (character, bytes) => {
       if (character.length === 1 && character !== '\uFFFD' && !table.has(character)) {
         table.set(character, bytes);
       }
     };
     for (let byte = 0x00; byte <= 0xDF; byte++) {
       if (byte <= 0x7F || byte >= 0xA1) {
-        learn([byte]);
+        learn(decoder.decode(Uint8Array.of(byte)), [byte]);
       }
     }
+    // The double-byte codes in one decode, each ended by a line feed, which
+    // no trail byte is: one call instead of twenty thousand. A code without
+    // a character decodes as U+FFFD, followed by its trail where that is
+    // ASCII, and is not learnt either way.
+    const codes = [];
     for (let lead = 0x81; lead <= 0xFC; lead++) {
       if ((lead >= 0xA0 && lead <= 0xDF) || lead === 0xED || lead === 0xEE) {
         continue;
       }
       for (let trail = 0x40; trail <= 0xFC; trail++) {
         if (trail !== 0x7F) {
-          learn([lead, trail]);
+          codes.push([lead, trail]);
         }
       }
     }
+    const decoded = decoder.decode(Uint8Array.from(codes.flatMap((code) => [...code, 0x0A]))).split('\n');
+    codes.forEach((code, index) => learn(decoded[index], code));
     const glibcAlso = [
       ['\u00A5', [0x5C]], ['\u203E', [0x7E]],             // ¥ ‾
       ['\u00A2', [0x81, 0x91]], ['\u00A3', [0x81, 0x92]], // ¢ £
@@ -59,7 +65,10 @@
       return bytes;
     };
   }
-  const toCodePage932 = codePage932Encoder();
+  // Made at the first line typed: the first prompt waits for nothing the
+  // game does not need.
+  let encoder = null;
+  const toCodePage932 = (text) => (encoder ??= codePage932Encoder())(text);
 
   // The lines this game has read, kept in this tab's own sessionStorage, so
   // that a tab the browser discarded and reloads plays the same game again:
