@@ -259,4 +259,36 @@
   // while the game loads wait behind them for its first reads.
   reset(storedLines());
   window.Module = {consoleHost, toCodePage932, onRuntimeInitialized: play};
+
+  // Installable and playable offline from the site: its manifest, its icon
+  // for an iPhone's home screen, and its worker, which keeps the site. The
+  // page asks for them only where its own policy lets it, in the site's
+  // index.html, and only over http or https: from disk, or on its own from a
+  // server, it asks for nothing beyond itself. Trusted Types take the
+  // worker's address only from the policy that the site's policy names.
+  const ownPolicy = document.querySelector('meta[http-equiv="Content-Security-Policy"]')?.content ?? '';
+  if (/^https?:$/.test(location.protocol) && /(?:^|;)\s*worker-src 'self'/.test(ownPolicy)) {
+    for (const [rel, href] of [['manifest', 'manifest.webmanifest'], ['apple-touch-icon', 'icons/maskable-512.png']]) {
+      const link = document.createElement('link');
+      link.rel = rel;
+      link.href = href;
+      document.head.append(link);
+    }
+    const kWorker = 'service-worker.js';
+    const workerAddress = window.trustedTypes ?
+      trustedTypes.createPolicy('peruko-quiz', {
+        createScriptURL(address) {
+          if (address !== kWorker) {
+            throw new TypeError(`not the site's worker: ${address}`);
+          }
+          return address;
+        },
+      }).createScriptURL(kWorker) :
+      kWorker;
+    // After the page has loaded, so that filling the cache never holds up the
+    // first prompt. Without a worker the page plays all the same, online.
+    window.addEventListener('load', () => {
+      navigator.serviceWorker?.register(workerAddress).catch(() => {});
+    });
+  }
 })();
