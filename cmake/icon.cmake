@@ -51,6 +51,8 @@ if(EMSCRIPTEN)
         string(REGEX MATCH "fill=\"(#[0-9A-Fa-f]+)\"" ground "${drawing}")
         set(ground ${CMAKE_MATCH_1})
         string(REGEX REPLACE "^.*<svg[^>]*>(.*)</svg>.*$" "\\1" drawing "${drawing}")
+        # Its own rounded ground, scaled, would leave a faint edge on the square.
+        string(REGEX REPLACE "<rect [^>]*fill=\"${ground}\"/>" "" drawing "${drawing}")
         set(maskable ${icon_dir}/maskable.svg)
         file(CONFIGURE OUTPUT ${maskable} CONTENT [[<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 64 64">
   <rect width="64" height="64" fill="@ground@"/>
