@@ -1,10 +1,32 @@
 # One icon, drawn once as packaging/peruko-quiz.svg, made into what each
 # platform shows: PNGs in the hicolor theme beside the SVG on Linux, an .ico
-# in the Windows program's resources with its version and manifest, and for
-# the page the SVG itself as a data URL, PERUKO_FAVICON. The PNGs and the
-# .ico need rsvg-convert (Debian: librsvg2-bin) and, for the .ico, icotool
-# (icoutils); where they are missing, those are left out with a message.
+# in the Windows program's resources with its version and manifest, for the
+# page the SVG itself as a data URL, PERUKO_FAVICON, and for the site's
+# manifest the SVG, PNGs and a maskable PNG, PERUKO_SITE_ICONS. The PNGs and
+# the .ico need rsvg-convert (Debian: librsvg2-bin) and, for the .ico,
+# icotool (icoutils); where they are missing, those are left out with a
+# message.
 set(PERUKO_ICON ${PROJECT_SOURCE_DIR}/packaging/peruko-quiz.svg)
+
+find_program(RSVG_CONVERT rsvg-convert)
+set(icon_dir ${PROJECT_BINARY_DIR}/icons)
+
+# The icon at `size` pixels square, as icons/SIZE.png, or as icons/NAME.png
+# from another drawing: render_icon(SIZE [FROM SVG NAME]).
+function(render_icon size)
+    cmake_parse_arguments(PARSE_ARGV 1 icon "" "" FROM)
+    set(svg ${PERUKO_ICON})
+    set(name ${size})
+    if(icon_FROM)
+        list(GET icon_FROM 0 svg)
+        list(GET icon_FROM 1 name)
+    endif()
+    add_custom_command(OUTPUT ${icon_dir}/${name}.png
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${icon_dir}
+        COMMAND ${RSVG_CONVERT} --width=${size} --height=${size} --output=${icon_dir}/${name}.png ${svg}
+        DEPENDS ${svg}
+        VERBATIM)
+endfunction()
 
 if(EMSCRIPTEN)
     # Percent-encoded where a URL in an HTML attribute needs it.
@@ -16,20 +38,36 @@ if(EMSCRIPTEN)
         string(REPLACE "${character}" "${code}" PERUKO_FAVICON "${PERUKO_FAVICON}")
     endforeach()
     string(PREPEND PERUKO_FAVICON "data:image/svg+xml,")
+
+    # The site's: the SVG, PNGs at 192 and 512 pixels, and a maskable PNG,
+    # which a phone's launcher crops to its own shape, showing for sure only
+    # the circle of 40% of the width around the centre. The icon's letter
+    # tiles reach 37 units from the centre of its 64, beyond that circle's
+    # 25.6, so the maskable one is the drawing scaled by 0.68 about its
+    # centre onto a square of the icon's ground, its first fill.
+    set(PERUKO_SITE_ICONS "")
+    if(RSVG_CONVERT)
+        file(READ ${PERUKO_ICON} drawing)
+        string(REGEX MATCH "fill=\"(#[0-9A-Fa-f]+)\"" ground "${drawing}")
+        set(ground ${CMAKE_MATCH_1})
+        string(REGEX REPLACE "^.*<svg[^>]*>(.*)</svg>.*$" "\\1" drawing "${drawing}")
+        # Its own rounded ground, scaled, would leave a faint edge on the square.
+        string(REGEX REPLACE "<rect [^>]*fill=\"${ground}\"/>" "" drawing "${drawing}")
+        set(maskable ${icon_dir}/maskable.svg)
+        file(CONFIGURE OUTPUT ${maskable} CONTENT [[<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 64 64">
+  <rect width="64" height="64" fill="@ground@"/>
+  <g transform="translate(32 32) scale(0.68) translate(-32 -32)">@drawing@</g>
+</svg>
+]] @ONLY)
+        render_icon(192)
+        render_icon(512)
+        render_icon(512 FROM ${maskable} maskable-512)
+        set(PERUKO_SITE_ICONS ${PERUKO_ICON} ${icon_dir}/192.png ${icon_dir}/512.png ${icon_dir}/maskable-512.png)
+    else()
+        message(STATUS "rsvg-convert is missing (Debian: librsvg2-bin): the page is made without its site")
+    endif()
     return()
 endif()
-
-find_program(RSVG_CONVERT rsvg-convert)
-set(icon_dir ${PROJECT_BINARY_DIR}/icons)
-
-# The icon at `size` pixels square, as icons/SIZE.png.
-function(render_icon size)
-    add_custom_command(OUTPUT ${icon_dir}/${size}.png
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${icon_dir}
-        COMMAND ${RSVG_CONVERT} --width=${size} --height=${size} --output=${icon_dir}/${size}.png ${PERUKO_ICON}
-        DEPENDS ${PERUKO_ICON}
-        VERBATIM)
-endfunction()
 
 if(WIN32)
     find_program(ICOTOOL icotool)

@@ -24,7 +24,10 @@ include(${PROJECT_SOURCE_DIR}/cmake/icon.cmake)
 # The page: the shell's console, with its script (web/page.js) inside, around
 # the game. emcc writes a page's script
 # beside it before it takes it in, so the page is linked in a folder of its
-# own, away from the command's script, and copied out.
+# own, away from the command's script; the step after, web/make_pages.js,
+# seals it with its policy and makes the site from it. The wasm is compiled
+# as the page loads, without the runtime's fetch of its own data: URL, which
+# the policy refuses.
 set(page_shell ${PROJECT_BINARY_DIR}/peruko-quiz-shell.html)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/page.js)
 file(READ ${PROJECT_SOURCE_DIR}/web/page.js PERUKO_PAGE_SCRIPT)
@@ -35,10 +38,33 @@ set_target_properties(peruko-quiz PROPERTIES
     CXX_LINKER_LAUNCHER "${link_launcher}"
     LINK_DEPENDS ${page_shell})
 # The HTML stays as written: Debian's emscripten fails to minify a shell.
-target_link_options(peruko-quiz PRIVATE ${web_link_options} -sENVIRONMENT=web --shell-file ${page_shell} -sMINIFY_HTML=0)
-add_custom_command(TARGET peruko-quiz POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:peruko-quiz> ${PROJECT_BINARY_DIR}/peruko-quiz.html
+target_link_options(peruko-quiz PRIVATE ${web_link_options} -sENVIRONMENT=web -sWASM_ASYNC_COMPILATION=0 --shell-file ${page_shell} -sMINIFY_HTML=0)
+
+# The site, for a static host: index.html, the same page, with its manifest,
+# its icons and the worker that keeps it all for offline play
+# (web/service-worker.js). Without the icons' PNGs there is no site, only the
+# page.
+find_program(NODE NAMES node nodejs REQUIRED)
+set(site_dir ${PROJECT_BINARY_DIR}/site)
+set(make_pages ${PROJECT_SOURCE_DIR}/web/make_pages.js)
+set(site_files "")
+set(site_steps "")
+set(site_argument "")
+if(PERUKO_SITE_ICONS)
+    set(site_files ${site_dir}/index.html ${site_dir}/service-worker.js ${site_dir}/manifest.webmanifest)
+    set(site_steps
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${site_dir}/icons
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/web/manifest.webmanifest ${site_dir}
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PERUKO_SITE_ICONS} ${site_dir}/icons)
+    set(site_argument ${site_dir})
+endif()
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/peruko-quiz.html ${site_files}
+    ${site_steps}
+    COMMAND ${NODE} ${make_pages} $<TARGET_FILE:peruko-quiz> ${PROJECT_BINARY_DIR}/peruko-quiz.html ${site_argument}
+    DEPENDS peruko-quiz ${make_pages} ${PROJECT_SOURCE_DIR}/web/service-worker.js
+        ${PROJECT_SOURCE_DIR}/web/manifest.webmanifest ${PERUKO_SITE_ICONS}
     VERBATIM)
+add_custom_target(pages ALL DEPENDS ${PROJECT_BINARY_DIR}/peruko-quiz.html ${site_files})
 
 # The command: node peruko-quiz.js.
 set(node_host ${PROJECT_SOURCE_DIR}/web/node_host.js)

@@ -48,6 +48,9 @@ configure_file(${CMAKE_SOURCE_DIR}/web/package-lock.json ${node_dir}/package-loc
 add_test(NAME web.packages COMMAND ${NPM} ci --no-audit --no-fund WORKING_DIRECTORY ${node_dir})
 set_tests_properties(web.packages PROPERTIES TIMEOUT 600 FIXTURES_SETUP web_packages)
 
+# The site (index.html, manifest, icons, worker) needs the icons' PNGs.
+find_program(RSVG_CONVERT rsvg-convert)
+
 set(page_test ${NODE} ${CMAKE_SOURCE_DIR}/tests/web/page_test.js)
 foreach(browser chrome firefox webkit)
     if(browser STREQUAL chrome)
@@ -70,6 +73,21 @@ foreach(browser chrome firefox webkit)
     add_test(NAME web.page.${browser} COMMAND ${command})
     set_tests_properties(web.page.${browser} PROPERTIES
         ENVIRONMENT "NODE_PATH=${node_dir}/node_modules;PERUKO_PAGE=${web_dir}/peruko-quiz.html;PERUKO_BROWSER=${browser};PERUKO_BROWSER_PATH=${executable};PERUKO_DIALOGUE=$<TARGET_FILE:print_dialogue>;PERUKO_SCREENSHOT=${web_dir}/game-in-${browser}.png;PERUKO_ICON=${PERUKO_ICON}"
+        TIMEOUT 600
+        FIXTURES_REQUIRED web_packages)
+
+    # The pages' policy, and the site offline, installed and updated; in
+    # Chromium, Lighthouse too. Through puppeteer: a worker, a stopped
+    # server and a preloaded watch for the policy are beyond plain WebDriver.
+    if(browser STREQUAL webkit)
+        continue()
+    elseif(NOT RSVG_CONVERT)
+        add_skipped_test(web.site.${browser} "rsvg-convert is missing (Debian: librsvg2-bin), so the web build makes no site")
+        continue()
+    endif()
+    add_test(NAME web.site.${browser} COMMAND ${NODE} ${CMAKE_SOURCE_DIR}/tests/web/site_test.js)
+    set_tests_properties(web.site.${browser} PROPERTIES
+        ENVIRONMENT "NODE_PATH=${node_dir}/node_modules;PERUKO_PAGE=${web_dir}/peruko-quiz.html;PERUKO_SITE=${web_dir}/site;PERUKO_BROWSER=${browser};PERUKO_BROWSER_PATH=${executable};PERUKO_DIALOGUE=$<TARGET_FILE:print_dialogue>"
         TIMEOUT 600
         FIXTURES_REQUIRED web_packages)
 endforeach()

@@ -19,27 +19,33 @@
   function codePage932Encoder() {
     const decoder = new TextDecoder('shift_jis');
     const table = new Map();
-    const learn = (bytes) => {
-      const character = decoder.decode(Uint8Array.from(bytes));
+    const learn = (character, bytes) => {
       if (character.length === 1 && character !== '\uFFFD' && !table.has(character)) {
         table.set(character, bytes);
       }
     };
     for (let byte = 0x00; byte <= 0xDF; byte++) {
       if (byte <= 0x7F || byte >= 0xA1) {
-        learn([byte]);
+        learn(decoder.decode(Uint8Array.of(byte)), [byte]);
       }
     }
+    // The double-byte codes in one decode, each ended by a line feed, which
+    // no trail byte is: one call instead of twenty thousand. A code without
+    // a character decodes as U+FFFD, followed by its trail where that is
+    // ASCII, and is not learnt either way.
+    const codes = [];
     for (let lead = 0x81; lead <= 0xFC; lead++) {
       if ((lead >= 0xA0 && lead <= 0xDF) || lead === 0xED || lead === 0xEE) {
         continue;
       }
       for (let trail = 0x40; trail <= 0xFC; trail++) {
         if (trail !== 0x7F) {
-          learn([lead, trail]);
+          codes.push([lead, trail]);
         }
       }
     }
+    const decoded = decoder.decode(Uint8Array.from(codes.flatMap((code) => [...code, 0x0A]))).split('\n');
+    codes.forEach((code, index) => learn(decoded[index], code));
     const glibcAlso = [
       ['\u00A5', [0x5C]], ['\u203E', [0x7E]],             // ¥ ‾
       ['\u00A2', [0x81, 0x91]], ['\u00A3', [0x81, 0x92]], // ¢ £
@@ -59,7 +65,10 @@
       return bytes;
     };
   }
-  const toCodePage932 = codePage932Encoder();
+  // Made at the first line typed: the first prompt waits for nothing the
+  // game does not need.
+  let encoder = null;
+  const toCodePage932 = (text) => (encoder ??= codePage932Encoder())(text);
 
   // The lines this game has read, kept in this tab's own sessionStorage, so
   // that a tab the browser discarded and reloads plays the same game again:
@@ -253,4 +262,36 @@
   // while the game loads wait behind them for its first reads.
   reset(storedLines());
   window.Module = {consoleHost, toCodePage932, onRuntimeInitialized: play};
+
+  // Installable and playable offline from the site: its manifest, its icon
+  // for an iPhone's home screen, and its worker, which keeps the site. The
+  // page asks for them only where its own policy lets it, in the site's
+  // index.html, and only over http or https: from disk, or on its own from a
+  // server, it asks for nothing beyond itself. Trusted Types take the
+  // worker's address only from the policy that the site's policy names.
+  const ownPolicy = document.querySelector('meta[http-equiv="Content-Security-Policy"]')?.content ?? '';
+  if (/^https?:$/.test(location.protocol) && /(?:^|;)\s*worker-src 'self'/.test(ownPolicy)) {
+    for (const [rel, href] of [['manifest', 'manifest.webmanifest'], ['apple-touch-icon', 'icons/maskable-512.png']]) {
+      const link = document.createElement('link');
+      link.rel = rel;
+      link.href = href;
+      document.head.append(link);
+    }
+    const kWorker = 'service-worker.js';
+    const workerAddress = window.trustedTypes ?
+      trustedTypes.createPolicy('peruko-quiz', {
+        createScriptURL(address) {
+          if (address !== kWorker) {
+            throw new TypeError(`not the site's worker: ${address}`);
+          }
+          return address;
+        },
+      }).createScriptURL(kWorker) :
+      kWorker;
+    // After the page has loaded, so that filling the cache never holds up the
+    // first prompt. Without a worker the page plays all the same, online.
+    window.addEventListener('load', () => {
+      navigator.serviceWorker?.register(workerAddress).catch(() => {});
+    });
+  }
 })();

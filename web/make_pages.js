@@ -1,0 +1,125 @@
+// The step after linking: seals the linked page with a Content-Security-Policy
+// that allows exactly its own scripts and style, by their SHA-256 hashes, and
+// makes the site from it. Emscripten's script holds the wasm, so the hashes
+// change with every build.
+//
+//   node make_pages.js LINKED_PAGE PAGE [SITE]
+//
+// writes PAGE, the page on its own, and if SITE is given, in that folder,
+// which already holds the site's manifest and icons: its index.html (the same
+// page, whose policy lets it have its icons, manifest and worker from the
+// site) and its service-worker.js, which names its cache by a digest of every
+// other file of the site. Run again on a page it sealed, it seals it anew.
+'use strict';
+
+const crypto = require('node:crypto');
+const fs = require('node:fs');
+const path = require('node:path');
+
+const kPolicyMeta = /<meta http-equiv="Content-Security-Policy" content="[^"]*">/g;
+const kWorker = 'service-worker.js';
+
+function fail(message) {
+  console.error(`make_pages.js: ${message}`);
+  process.exit(1);
+}
+
+// What a browser hashes is an element's text as its parser reads it: line
+// ends normalised to LF. The page's scripts and style are inline, with no
+// attributes that would change that.
+function sources(html, tag) {
+  const found = [];
+  for (const [, attributes, text] of html.matchAll(new RegExp(`<${tag}\\b([^>]*)>([\\s\\S]*?)</${tag}\\s*>`, 'gi'))) {
+    if (attributes.trim() !== '') {
+      fail(`<${tag}${attributes}>: only plain inline ${tag} elements are sealed`);
+    }
+    found.push(text.replace(/\r\n?/g, '\n'));
+  }
+  if (found.length === 0) {
+    fail(`no <${tag}> in the page`);
+  }
+  return found;
+}
+
+const hashSource = (text) => `'sha256-${crypto.createHash('sha256').update(text, 'utf8').digest('base64')}'`;
+
+function policy(html, {site}) {
+  const scripts = sources(html, 'script').map(hashSource);
+  const styles = sources(html, 'style').map(hashSource);
+  const self = site ? ["'self'"] : [];
+  const directives = [
+    ['default-src', "'none'"],
+    ['script-src', ...scripts, "'wasm-unsafe-eval'"],
+    ['style-src', ...styles],
+    ['img-src', 'data:', ...self],
+    // The site's own requests: none of the page's, but a tool that reads the
+    // host's robots.txt through the page, as Lighthouse does.
+    ...(site ? [['manifest-src', "'self'"], ['worker-src', "'self'"], ['connect-src', "'self'"]] : []),
+    ['object-src', "'none'"],
+    ['base-uri', "'none'"],
+    ['form-action', "'none'"],
+    ['require-trusted-types-for', "'script'"],
+    // The site registers its worker through the one policy named here.
+    ['trusted-types', site ? 'peruko-quiz' : "'none'"],
+  ];
+  return directives.map((directive) => directive.join(' ')).join('; ');
+}
+
+// The policy governs only what comes after it: it must come before every
+// script, style and link.
+function sealed(html, options) {
+  const metas = [...html.matchAll(kPolicyMeta)];
+  if (metas.length !== 1) {
+    fail(`the page holds ${metas.length} policy elements, not one`);
+  }
+  const first = html.search(/<(script|style|link)\b/i);
+  if (first >= 0 && first < metas[0].index) {
+    fail('the policy element comes after a script, a style or a link');
+  }
+  const meta = `<meta http-equiv="Content-Security-Policy" content="${policy(html, options)}">`;
+  return html.replace(kPolicyMeta, () => meta);
+}
+
+// Every file under `folder` but the worker, by its address relative to it.
+function siteFiles(folder, prefix = '') {
+  return fs.readdirSync(path.join(folder, prefix), {withFileTypes: true})
+      .flatMap((entry) => {
+        const file = prefix + entry.name;
+        return entry.isDirectory() ? siteFiles(folder, `${file}/`) : [file];
+      })
+      .filter((file) => file !== kWorker)
+      .sort();
+}
+
+function writeWorker(folder) {
+  const files = siteFiles(folder);
+  const digest = crypto.createHash('sha256');
+  for (const file of files) {
+    const bytes = fs.readFileSync(path.join(folder, file));
+    digest.update(`${file}\0${bytes.length}\0`).update(bytes);
+  }
+  const source = fs.readFileSync(path.join(__dirname, kWorker), 'utf8');
+  const site = `const kSite = ${JSON.stringify({version: digest.digest('hex'), files})};`;
+  const written = source.replace(/^const kSite = .*;$/m, () => site);
+  if (written === source) {
+    fail(`${kWorker} has no kSite line to write`);
+  }
+  fs.writeFileSync(path.join(folder, kWorker), written);
+}
+
+function main() {
+  const [linked, page, site] = process.argv.slice(2);
+  if (!page) {
+    fail('usage: node make_pages.js LINKED_PAGE PAGE [SITE]');
+  }
+  const html = fs.readFileSync(linked, 'utf8');
+  fs.writeFileSync(page, sealed(html, {site: false}));
+  if (!site) {
+    return;
+  }
+  fs.mkdirSync(site, {recursive: true});
+  fs.writeFileSync(path.join(site, 'index.html'), sealed(html, {site: true}));
+  writeWorker(site);
+}
+
+main();
