@@ -65,10 +65,9 @@ set(making
     COMMAND sh -c [[SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$("$1" -C "$2" log -1 --format=%ct)} && export SOURCE_DATE_EPOCH && exec "$3" --config "$4/CPackConfig.cmake" -B "$4" -G DEB]]
         sh ${GIT} ${CMAKE_SOURCE_DIR} ${CMAKE_CPACK_COMMAND} ${deb_dir}
     COMMAND ${CMAKE_CPACK_COMMAND} --config ${windows_dir}/CPackConfig.cmake -B ${windows_dir} -G ZIP)
-# The site as one zip, from the folder that the web build leaves in web/site:
-# uncomment these two lines once it does.
-#list(APPEND making COMMAND ${CMAKE_COMMAND} -E chdir ${web_dir} ${CMAKE_COMMAND} -E tar cf peruko-quiz-${PROJECT_VERSION}-site.zip --format=zip site)
-#list(APPEND downloads ${web_dir}/peruko-quiz-${PROJECT_VERSION}-site.zip)
+# The site as one zip, from the folder that the web build leaves in web/site.
+list(APPEND making COMMAND ${CMAKE_COMMAND} -E chdir ${web_dir} ${CMAKE_COMMAND} -E tar cf peruko-quiz-${PROJECT_VERSION}-site.zip --format=zip site)
+list(APPEND downloads ${web_dir}/peruko-quiz-${PROJECT_VERSION}-site.zip)
 
 set(dist_dir ${CMAKE_BINARY_DIR}/dist)
 list(TRANSFORM downloads REPLACE "^.*/" "" OUTPUT_VARIABLE download_names)
