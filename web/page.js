@@ -147,14 +147,34 @@
     show(line);
   }
 
-  function submit(text, {replayed = false} = {}) {
+  function queued(text, replayed) {
     const bytes = text === null ? new Uint8Array(0) : Uint8Array.from([...toCodePage932(text), 0x0A]);
-    lines.push({text, bytes, echoed: !replayed, stored: replayed});
+    return {text, bytes, echoed: !replayed, stored: replayed};
+  }
+
+  function submit(text) {
+    lines.push(queued(text, false));
     if (wake) {
       const waiting = wake;
       wake = null;
       waiting();
     }
+  }
+
+  // The game that starts with the page first replays what its tab kept; the
+  // store is read at the game's first read, once the first prompt is drawn
+  // (or after a moment, in a tab that draws nothing), since the first use of
+  // storage waits on the browser. Lines typed before then wait behind the
+  // replayed ones.
+  let replayPending;
+  const drawn = () => new Promise((resolve) => {
+    requestAnimationFrame(() => setTimeout(resolve));
+    setTimeout(resolve, 100);
+  });
+
+  function replayKept() {
+    kept = storedLines();
+    lines.unshift(...kept.map((text) => queued(text, true)));
   }
 
   const consoleHost = {
@@ -174,6 +194,11 @@
     // where the game reads it, as the player saw it. A line is kept once the
     // game has read all of it.
     async read(capacity) {
+      if (replayPending) {
+        replayPending = false;
+        await drawn();
+        replayKept();
+      }
       while (lines.length === 0) {
         await new Promise((resolve) => { wake = resolve; });
       }
@@ -195,23 +220,24 @@
     },
   };
 
-  // A fresh game, which first reads the lines replayed, if any.
-  function reset(replay = []) {
+  // A fresh game; the page's first replays its tab's, and its input has the
+  // focus by its own autofocus.
+  function reset({first = false} = {}) {
     decoder = new TextDecoder('shift_jis');
     heldReturn = '';
     lines = [];
     wake = null;
     playing = true;
-    kept = replay.slice();
-    store();
-    for (const text of replay) {
-      submit(text, {replayed: true});
+    kept = [];
+    replayPending = first;
+    if (!first) {
+      forgetLines();
+      transcript.replaceChildren();
+      notice.textContent = '';
+      again.hidden = true;
+      field.value = '';
+      field.focus();
     }
-    transcript.replaceChildren();
-    notice.textContent = '';
-    again.hidden = true;
-    field.value = '';
-    field.focus();
   }
 
   // The end notice and the button come into view, below a whole game on a
@@ -258,9 +284,7 @@
 
   again.addEventListener('click', newGame);
 
-  // A reloaded tab first replays the lines its game had read; lines typed
-  // while the game loads wait behind them for its first reads.
-  reset(storedLines());
+  reset({first: true});
   window.Module = {consoleHost, toCodePage932, onRuntimeInitialized: play};
 
   // Installable and playable offline from the site: its manifest, its icon

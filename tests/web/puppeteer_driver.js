@@ -15,7 +15,8 @@ function wrapPage(page) {
     reload: () => page.reload(),
     evaluate: (fn, ...args) => page.evaluate(fn, ...args),
     inject: (source) => page.evaluate(source),
-    waitFor: (fn, ...args) => page.waitForFunction(fn, {timeout: kTimeoutMs}, ...args),
+    // Polled on a timer: a tab behind another draws no frames to poll on.
+    waitFor: (fn, ...args) => page.waitForFunction(fn, {timeout: kTimeoutMs, polling: 50}, ...args),
     async typeLine(text) {
       await page.keyboard.type(text);
       await page.keyboard.press('Enter');
