@@ -1,5 +1,6 @@
 // ESLint's recommended rules over the page's script, the Node command's
-// harness and the page's tests. The packages come from the page tests'
+// harness, the site's worker, the build's step that makes the pages, and the
+// page's tests and benchmark. The packages come from the page tests'
 // lockfile, installed in the build's own folder (NODE_PATH).
 'use strict';
 
@@ -22,8 +23,19 @@ module.exports = [
     languageOptions: {globals: {...globals.node, Module: 'writable'}},
   },
   {
-    // The tests run under Node; the functions they hand to the page run in it.
-    files: ['tests/web/**/*.js', 'web/eslint.config.cjs'],
+    // The build's step that seals the pages and makes the site, under Node.
+    files: ['web/make_pages.js'],
+    languageOptions: {globals: globals.node},
+  },
+  {
+    // The site's worker.
+    files: ['web/service-worker.js'],
+    languageOptions: {sourceType: 'script', globals: globals.serviceworker},
+  },
+  {
+    // The tests and the page's benchmark run under Node; the functions they
+    // hand to the page run in it.
+    files: ['tests/web/**/*.js', 'bench/**/*.js', 'web/eslint.config.cjs'],
     languageOptions: {globals: {...globals.node, ...globals.browser, Module: 'readonly', axe: 'readonly'}},
   },
 ];

@@ -198,6 +198,10 @@
         replayPending = false;
         await drawn();
         replayKept();
+        // Where the browser's autofocus did not (WebKit on a reload).
+        if (document.activeElement === document.body) {
+          field.focus();
+        }
       }
       while (lines.length === 0) {
         await new Promise((resolve) => { wake = resolve; });
@@ -220,8 +224,8 @@
     },
   };
 
-  // A fresh game; the page's first replays its tab's, and its input has the
-  // focus by its own autofocus.
+  // A fresh game; the page's first replays its tab's, and its input takes
+  // the focus once the first prompt is drawn.
   function reset({first = false} = {}) {
     decoder = new TextDecoder('shift_jis');
     heldReturn = '';

@@ -13,18 +13,16 @@ const {execFileSync} = require('node:child_process');
 const fs = require('node:fs');
 const http = require('node:http');
 const {pathToFileURL} = require('node:url');
+const {
+  dialogue, shown, kOpening, kChoose, transcript, waitShown, waitEnded, inputLine, playDialogue, playWholeGame,
+} = require('./playing.js');
+const {serveSite} = require('./site_server.js');
 
 const pagePath = process.env.PERUKO_PAGE;
 const pageUrl = pathToFileURL(pagePath).href;
+const siteDir = process.env.PERUKO_SITE;
 const browserName = process.env.PERUKO_BROWSER;
 const driver = require(browserName === 'webkit' ? './webdriver_driver' : './puppeteer_driver');
-const dialogue = JSON.parse(execFileSync(process.env.PERUKO_DIALOGUE, {encoding: 'utf8'}));
-
-// What the page shows of what the game wrote: its line ends as line breaks.
-const shown = (text) => text.replaceAll('\r\n', '\n');
-const kOpening = shown(dialogue[0].shown);
-const kChoose = '問題番号(1～16)を選択\n';
-const kEnded = 'ゲームが終わりました';
 
 let browser;
 
@@ -48,26 +46,11 @@ function testNeeding(capability, name, body) {
   });
 }
 
-const transcript = (page) => page.evaluate(() => document.getElementById('transcript').textContent);
 const focusedId = (page) => page.evaluate(() => document.activeElement?.id);
-
-// Waits until the transcript holds `text` after its first `from` characters.
-async function waitShown(page, text, from = 0) {
-  await page.waitFor(
-      (text, from) => document.getElementById('transcript').textContent.indexOf(text, from) >= 0, text, from);
-}
-
-async function waitEnded(page) {
-  await page.waitFor((ended) => document.getElementById('notice').textContent.includes(ended), kEnded);
-}
 
 // What the page asked for beyond `url` itself and data URLs.
 const otherRequests = (page, url) =>
   page.requests().filter((requested) => requested !== url && !requested.startsWith('data:'));
-
-// A dialogue's typed line as it goes into the input: without its line end,
-// which Enter gives.
-const inputLine = (typed) => typed.replace(/\n$/, '');
 
 const openPage = (options) => browser.open(pageUrl, options);
 
@@ -79,21 +62,6 @@ async function servePage() {
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   return {url: `http://127.0.0.1:${server.address().port}/peruko-quiz.html`, close: () => server.close()};
-}
-
-// Plays the dialogue's exchanges after the opening one line by line, each
-// typed once the transcript shows everything before it, from the transcript
-// `expected`.
-async function playDialogue(page, exchanges, {expected = kOpening, onExchange = async () => {}} = {}) {
-  await waitShown(page, expected);
-  for (const [index, {typed, shown: next}] of exchanges.entries()) {
-    assert.equal(await transcript(page), expected);
-    await page.typeLine(inputLine(typed));
-    expected += typed + shown(next);
-    await waitShown(page, expected);
-    await onExchange(index);
-  }
-  return expected;
 }
 
 test('the page is one file of at most 100 KB', () => {
@@ -121,6 +89,60 @@ test('a whole game typed into the input shows what a UTF-8 terminal shows', asyn
   assert.equal(await transcript(page), expected);
   assert.ok(expected.endsWith('点数=4/5\n\n'));
   await page.close();
+});
+
+// The page from disk, and the site from a folder of a host of the test's own,
+// where the web build made one.
+async function bothPages(t) {
+  if (!fs.existsSync(siteDir)) {
+    t.diagnostic('the web build made no site: the page from disk alone');
+    return [pageUrl];
+  }
+  const site = await serveSite(siteDir, '/games/peruko-quiz/');
+  t.after(() => site.close());
+  return [pageUrl, site.url];
+}
+
+test('a whole game breaks no rule of the policy and raises no error, from disk and from the site', async (t) => {
+  for (const url of await bothPages(t)) {
+    const page = await browser.open(url, {watch: true});
+    await playWholeGame(page);
+    assert.deepEqual(await page.problems(), {violations: [], errors: []}, url);
+    await page.close();
+  }
+});
+
+test('the page\'s own code may not run a string as script', async (t) => {
+  for (const url of await bothPages(t)) {
+    const page = await browser.open(url, {watch: true});
+    await waitShown(page, kOpening);
+    // From a task of the page's own: what a driver evaluates itself may be
+    // let through.
+    const outcomes = await page.evaluate(() => new Promise((resolve) => setTimeout(() => {
+      const attempt = (run) => {
+        try {
+          run();
+          return 'ran';
+        } catch (error) {
+          return error.name;
+        }
+      };
+      resolve({
+        eval: attempt(() => eval('1')),
+        Function: attempt(() => new Function('return 1')()),
+        scriptText: attempt(() => {
+          const script = document.createElement('script');
+          script.textContent = 'window.injected = true';
+          document.body.append(script);
+        }),
+      });
+    })));
+    assert.deepEqual(outcomes, {eval: 'EvalError', Function: 'EvalError', scriptText: 'TypeError'}, url);
+    const {violations} = await page.problems();
+    assert.deepEqual(violations.map(({directive}) => directive), Array(3).fill('require-trusted-types-for'), url);
+    assert.equal(await page.evaluate(() => window.injected ?? 'not run'), 'not run');
+    await page.close();
+  }
 });
 
 test('on a phone\'s screen the end of a whole game comes into view, the input keeps the focus', async () => {

@@ -4,13 +4,15 @@
 'use strict';
 
 const puppeteer = require('puppeteer-core');
+const {watchSource, reportExpression} = require('./policy.js');
 
 const kTimeoutMs = 20000;
 
-function wrapPage(page) {
+function wrapPage(page, errors) {
   const requests = [];
   page.on('request', (request) => requests.push(request.url()));
   return {
+    raw: page,
     goto: (url) => page.goto(url),
     reload: () => page.reload(),
     evaluate: (fn, ...args) => page.evaluate(fn, ...args),
@@ -35,6 +37,15 @@ function wrapPage(page) {
     click: (selector) => page.click(selector),
     screenshot: (path) => page.screenshot({path}),
     requests: () => requests.slice(),
+    // What the page's policy refused and every error, the browser's own
+    // messages included.
+    async problems() {
+      const report = await page.evaluate(reportExpression);
+      if (!report) {
+        throw new Error(`the policy watch is not installed in ${page.url()}`);
+      }
+      return {violations: report.violations, errors: [...errors, ...report.errors]};
+    },
     close: () => page.close(),
   };
 }
@@ -52,14 +63,36 @@ async function launch(name, executablePath) {
   }
   const browser = await puppeteer.launch({browser: name, executablePath, headless: true, args});
   return {
+    raw: browser,
     cannot: {},
-    // A new tab; a phone's is a Pixel 5's screen, touch and all.
-    async open(url, {phone = false} = {}) {
+    // A new tab; a phone's is a Pixel 5's screen, touch and all. A watched
+    // one keeps what its policy refuses and its errors from before its own
+    // scripts run.
+    async open(url, {phone = false, watch = false} = {}) {
       const page = await browser.newPage();
       if (phone) {
         await page.emulate(puppeteer.KnownDevices['Pixel 5']);
       }
-      const wrapped = wrapPage(page);
+      const errors = [];
+      if (watch) {
+        await page.evaluateOnNewDocument(watchSource);
+        page.on('console', (message) => {
+          if (message.type() === 'error') {
+            errors.push(`console: ${message.text()}`);
+          }
+        });
+        page.on('pageerror', (error) => errors.push(`page: ${error.message}`));
+        if (name === 'chrome') {
+          const session = await page.createCDPSession();
+          session.on('Log.entryAdded', ({entry}) => {
+            if (entry.level === 'error') {
+              errors.push(`browser: ${entry.text} ${entry.url ?? ''}`);
+            }
+          });
+          await session.send('Log.enable');
+        }
+      }
+      const wrapped = wrapPage(page, errors);
       await wrapped.goto(url);
       return wrapped;
     },

@@ -14,97 +14,31 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const {pathToFileURL} = require('node:url');
-const puppeteer = require('puppeteer-core');
-const {watchPolicy} = require('./policy.js');
+const {launch} = require('./puppeteer_driver.js');
+const {kOpening, playWholeGame} = require('./playing.js');
 const {serveSite} = require('./site_server.js');
 
 const browserName = process.env.PERUKO_BROWSER;
 const pagePath = process.env.PERUKO_PAGE;
 const siteDir = process.env.PERUKO_SITE;
-const dialogue = JSON.parse(execFileSync(process.env.PERUKO_DIALOGUE, {encoding: 'utf8'}));
 const makePages = path.join(__dirname, '../../web/make_pages.js');
 
-const shown = (text) => text.replaceAll('\r\n', '\n');
-const kOpening = shown(dialogue[0].shown);
-const kEnded = 'ゲームが終わりました';
 // The site is served from a folder of the host, so that an address that is
 // not relative to it shows.
 const kFolder = '/games/peruko-quiz/';
 const kChromeOnly = browserName === 'chrome' ? false : 'a Chromium call, or Lighthouse, which runs only in Chromium';
 
+// The page's driver, and beneath it puppeteer's own browser for what only
+// puppeteer reaches: the worker, the caches, Chromium's calls and Lighthouse.
 let browser;
 
 before(async () => {
-  const args = [];
-  if (browserName === 'chrome') {
-    args.push('--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-              '--disable-component-update', '--disable-sync');
-    if (process.getuid?.() === 0) {
-      args.push('--no-sandbox');
-    }
-  }
-  browser = await puppeteer.launch({
-    browser: browserName,
-    executablePath: process.env.PERUKO_BROWSER_PATH,
-    headless: true,
-    args,
-  });
+  browser = await launch(browserName, process.env.PERUKO_BROWSER_PATH);
 });
 
 after(async () => {
   await browser?.close();
 });
-
-// A new tab that keeps what the page's policy refuses and every error, the
-// browser's own messages included where the browser tells them.
-async function openWatched(url) {
-  const page = await browser.newPage();
-  const report = await watchPolicy(page);
-  const errors = [];
-  page.on('console', (message) => {
-    if (message.type() === 'error') {
-      errors.push(`console: ${message.text()}`);
-    }
-  });
-  page.on('pageerror', (error) => errors.push(`page: ${error.message}`));
-  if (browserName === 'chrome') {
-    const session = await page.createCDPSession();
-    session.on('Log.entryAdded', ({entry}) => {
-      if (entry.level === 'error') {
-        errors.push(`browser: ${entry.text} ${entry.url ?? ''}`);
-      }
-    });
-    await session.send('Log.enable');
-  }
-  await page.goto(url);
-  // Every error the page or the browser saw, and the policy's violations.
-  const problems = async () => {
-    const {violations, errors: pageErrors} = await report();
-    return {violations, errors: [...errors, ...pageErrors]};
-  };
-  return {page, problems};
-}
-
-async function waitShown(page, text) {
-  await page.waitForFunction((text) => document.getElementById('transcript').textContent.includes(text),
-                             {timeout: 20000}, text);
-}
-
-// The whole game typed line by line, each once the transcript shows all
-// before it; then the end of the game.
-async function playWholeGame(page) {
-  let expected = kOpening;
-  await waitShown(page, expected);
-  for (const {typed, shown: next} of dialogue.slice(1)) {
-    await page.keyboard.type(typed.replace(/\n$/, ''));
-    await page.keyboard.press('Enter');
-    expected += typed + shown(next);
-    await waitShown(page, expected);
-  }
-  await page.waitForFunction((ended) => document.getElementById('notice').textContent.includes(ended),
-                             {timeout: 20000}, kEnded);
-  assert.equal(await page.$eval('#transcript', (element) => element.textContent), expected);
-}
 
 // The worker that controls the page, once it does.
 async function waitControlled(page) {
@@ -135,7 +69,7 @@ test('each page\'s policy allows its own scripts and style by their hashes, and 
   const withoutPolicy = (file) => fs.readFileSync(file, 'utf8').replace(/<meta http-equiv="Content-Security-Policy"[^>]*>/, '');
   assert.equal(withoutPolicy(pages[1].file), withoutPolicy(pages[0].file), 'the two pages differ beyond their policies');
   for (const {name, file, also} of pages) {
-    const page = await browser.newPage();
+    const page = await browser.raw.newPage();
     await page.goto(pathToFileURL(file).href);
     // The elements as the browser's own parser reads them.
     const {policy, scripts, styles} = await page.evaluate(() => ({
@@ -161,55 +95,9 @@ test('each page\'s policy allows its own scripts and style by their hashes, and 
   }
 });
 
-test('a whole game breaks no rule of the policy and raises no error, from disk and from the site', async (t) => {
-  const site = await serveSite(siteDir, kFolder);
-  t.after(() => site.close());
-  for (const url of [pathToFileURL(pagePath).href, site.url]) {
-    const {page, problems} = await openWatched(url);
-    await playWholeGame(page);
-    assert.deepEqual(await problems(), {violations: [], errors: []}, url);
-    await page.close();
-  }
-});
-
-test('the page\'s own code may not run a string as script', async (t) => {
-  const site = await serveSite(siteDir, kFolder);
-  t.after(() => site.close());
-  for (const url of [pathToFileURL(pagePath).href, site.url]) {
-    const {page, problems} = await openWatched(url);
-    await waitShown(page, kOpening);
-    // From a task of the page's own: what a driver evaluates itself may be
-    // let through.
-    const outcomes = await page.evaluate(() => new Promise((resolve) => setTimeout(() => {
-      const attempt = (run) => {
-        try {
-          run();
-          return 'ran';
-        } catch (error) {
-          return error.name;
-        }
-      };
-      resolve({
-        eval: attempt(() => eval('1')),
-        Function: attempt(() => new Function('return 1')()),
-        scriptText: attempt(() => {
-          const script = document.createElement('script');
-          script.textContent = 'window.injected = true';
-          document.body.append(script);
-        }),
-      });
-    })));
-    assert.deepEqual(outcomes, {eval: 'EvalError', Function: 'EvalError', scriptText: 'TypeError'}, url);
-    const {violations} = await problems();
-    assert.deepEqual(violations.map(({directive}) => directive), Array(3).fill('require-trusted-types-for'), url);
-    assert.equal(await page.evaluate(() => window.injected), undefined);
-    await page.close();
-  }
-});
-
 test('after one visit the site plays a whole game with its server stopped', async () => {
   const site = await serveSite(siteDir, kFolder);
-  const first = await browser.newPage();
+  const first = await browser.raw.newPage();
   await first.goto(site.url);
   // Controlled at once, with no reload.
   assert.equal(await waitControlled(first), `${site.url}service-worker.js`);
@@ -218,9 +106,9 @@ test('after one visit the site plays a whole game with its server stopped', asyn
   assert.deepEqual(site.requests.filter((request) => !files.includes(request)), []);
   await site.close();
 
-  const {page, problems} = await openWatched(site.url);
+  const page = await browser.open(site.url, {watch: true});
   await playWholeGame(page);
-  assert.deepEqual(await problems(), {violations: [], errors: []});
+  assert.deepEqual(await page.problems(), {violations: [], errors: []});
   await page.close();
   await first.close();
 });
@@ -228,7 +116,7 @@ test('after one visit the site plays a whole game with its server stopped', asyn
 test('Chromium can install the site', {skip: kChromeOnly}, async (t) => {
   const site = await serveSite(siteDir, kFolder);
   t.after(() => site.close());
-  const page = await browser.newPage();
+  const page = await browser.raw.newPage();
   await page.goto(site.url);
   await waitControlled(page);
   const session = await page.createCDPSession();
@@ -243,7 +131,7 @@ test('the manifest\'s icons are the sizes it gives; the maskable one is drawn in
   const site = await serveSite(siteDir, kFolder);
   t.after(() => site.close());
   const manifest = JSON.parse(fs.readFileSync(path.join(siteDir, 'manifest.webmanifest'), 'utf8'));
-  const page = await browser.newPage();
+  const page = await browser.raw.newPage();
   await page.goto(site.url);
   for (const {src, sizes, purpose} of manifest.icons) {
     // Its size, and for a maskable icon the pixels outside the circle of
@@ -296,7 +184,7 @@ test('a second build served in place of the first is the page on a later visit',
   t.after(() => site.close());
   const heading1 = (page) => page.$eval('h1', (element) => element.textContent);
   const visit = async () => {
-    const page = await browser.newPage();
+    const page = await browser.raw.newPage();
     await page.goto(site.url);
     await waitControlled(page);
     return page;
@@ -315,7 +203,8 @@ test('a second build served in place of the first is the page on a later visit',
 
   const later = await visit();
   assert.equal(await heading1(later), heading);
-  await waitShown(later, kOpening);
+  await later.waitForFunction((text) => document.getElementById('transcript').textContent.includes(text),
+                              {timeout: 20000}, kOpening);
   assert.equal((await cacheNames(later)).length, 1);
   await later.close();
 });
@@ -328,7 +217,7 @@ test('Lighthouse finds nothing to fix in accessibility, best practices and SEO, 
        t.after(() => site.close());
        const categories = ['accessibility', 'best-practices', 'seo'];
        for (const [formFactor, config] of [['mobile', undefined], ['desktop', desktop]]) {
-         const page = await browser.newPage();
+         const page = await browser.raw.newPage();
          const {lhr} = await lighthouse(site.url, {logLevel: 'error', onlyCategories: categories}, config, page);
          assert.deepEqual(lhr.runWarnings, [], formFactor);
          const failing = Object.values(lhr.categories).flatMap(({id, score, auditRefs}) => (score === 1 ? [] : [

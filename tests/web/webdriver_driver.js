@@ -8,6 +8,7 @@
 
 const {spawn} = require('node:child_process');
 const net = require('node:net');
+const {watchSource, reportExpression} = require('./policy.js');
 
 const kStepTimeoutMs = 60000;
 const kWaitTimeoutMs = 20000;
@@ -42,7 +43,7 @@ async function command(base, method, path, body) {
   return value;
 }
 
-function wrapPage(send) {
+function wrapPage(send, watch) {
   // A script's result comes back as one JSON string: WebDriver is slow to
   // serialise a large object.
   const evaluate = async (fn, ...args) => {
@@ -52,9 +53,17 @@ function wrapPage(send) {
   };
   const field = async () => Object.values(await send('POST', '/element', {using: 'css selector', value: '#line'}))[0];
   const enter = async () => send('POST', `/element/${await field()}/value`, {text: kEnter});
+  // WebDriver runs nothing before a page's own scripts: a watched page is
+  // watched from the end of its loading on.
+  const watched = async (navigation) => {
+    await navigation;
+    if (watch) {
+      await send('POST', '/execute/sync', {script: watchSource, args: []});
+    }
+  };
   return {
-    goto: (url) => send('POST', '/url', {url}),
-    reload: () => send('POST', '/refresh', {}),
+    goto: (url) => watched(send('POST', '/url', {url})),
+    reload: () => watched(send('POST', '/refresh', {})),
     evaluate,
     inject: (source) => send('POST', '/execute/sync', {script: `${source}\nreturn null;`, args: []}),
     async waitFor(fn, ...args) {
@@ -101,6 +110,13 @@ function wrapPage(send) {
       require('node:fs').writeFileSync(path, Buffer.from(await send('GET', '/screenshot'), 'base64'));
     },
     requests: null,
+    async problems() {
+      const report = JSON.parse(await send('POST', '/execute/sync', {script: `return JSON.stringify(${reportExpression});`, args: []}));
+      if (!report) {
+        throw new Error('the policy watch is not installed');
+      }
+      return report;
+    },
   };
 }
 
@@ -154,7 +170,7 @@ async function launch(name, executablePath) {
       requests: 'WebDriver sees no network requests',
     },
     // Always a phone's size: the window is the screen.
-    async open(url) {
+    async open(url, {watch = false} = {}) {
       const {handle} = await send('POST', '/window/new', {type: 'tab'});
       if (blank) {
         await closeTab(blank);
@@ -163,7 +179,7 @@ async function launch(name, executablePath) {
       const page = wrapPage(async (method, path, body) => {
         await switchTo(handle);
         return send(method, path, body);
-      });
+      }, watch);
       page.close = async () => {
         pages.splice(pages.indexOf(page), 1);
         if (pages.length === 0) {
