@@ -149,11 +149,17 @@
 
   function queued(text, replayed) {
     const bytes = text === null ? new Uint8Array(0) : Uint8Array.from([...toCodePage932(text), 0x0A]);
-    return {text, bytes, echoed: !replayed, stored: replayed};
+    return {text, bytes, echoed: false, stored: replayed};
   }
 
+  // A typed line is echoed at once, unless a replay may yet come before it.
   function submit(text) {
-    lines.push(queued(text, false));
+    const line = queued(text, false);
+    if (!replayPending && text !== null) {
+      echo(text);
+      line.echoed = true;
+    }
+    lines.push(line);
     if (wake) {
       const waiting = wake;
       wake = null;
@@ -189,10 +195,10 @@
       }
       return true;
     },
-    // The next submitted line, or as much of it as the read asks for. A
-    // typed line was echoed when it was submitted; a replayed one is echoed
-    // where the game reads it, as the player saw it. A line is kept once the
-    // game has read all of it.
+    // The next submitted line, or as much of it as the read asks for. A line
+    // not echoed yet, a replayed one or one typed before the replay, is
+    // echoed where the game reads it, as the player saw it. A line is kept
+    // once the game has read all of it.
     async read(capacity) {
       if (replayPending) {
         replayPending = false;
@@ -272,7 +278,6 @@
     }
     const text = field.value;
     field.value = '';
-    echo(text);
     submit(text);
     field.focus();
   });
