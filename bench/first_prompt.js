@@ -17,7 +17,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const {pathToFileURL} = require('node:url');
-const puppeteer = require('puppeteer-core');
+const {launch: launchDriver} = require('../tests/web/puppeteer_driver.js');
 const {serveSite} = require('../tests/web/site_server.js');
 
 const kPairs = 11;
@@ -43,17 +43,8 @@ function watchPrompt(prompt) {
   observer.observe(document, {childList: true, subtree: true, characterData: true});
 }
 
-async function launch(name, executablePath) {
-  const args = [];
-  if (name === 'chrome') {
-    args.push('--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update',
-              '--disable-sync');
-    if (process.getuid?.() === 0) {
-      args.push('--no-sandbox');
-    }
-  }
-  return puppeteer.launch({browser: name, executablePath, headless: true, args});
-}
+// A headless browser as the page's tests launch it.
+const launch = async (name, executablePath) => (await launchDriver(name, executablePath)).raw;
 
 // The opening as the page shows it while the game waits for its first line:
 // the transcript once it has not changed for half a second.

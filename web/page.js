@@ -113,26 +113,17 @@
   let playing;
   let kept;
 
-  // Writes what has been kept; an empty store is none.
-  function store() {
+  function keep(text) {
     if (!kept) {
       return;
     }
+    kept.push(text);
     try {
-      if (kept.length === 0) {
-        sessionStorage.removeItem(kStoreKey);
-      } else {
-        sessionStorage.setItem(kStoreKey, JSON.stringify({lines: kept}));
-      }
+      sessionStorage.setItem(kStoreKey, JSON.stringify({lines: kept}));
     } catch {
       kept = null;
       forgetLines();
     }
-  }
-
-  function keep(text) {
-    kept?.push(text);
-    store();
   }
 
   function show(text) {

@@ -54,6 +54,13 @@ const otherRequests = (page, url) =>
 
 const openPage = (options) => browser.open(pageUrl, options);
 
+// A reload that must show a fresh game: the opening and nothing more.
+async function reloadFresh(page) {
+  await page.reload();
+  await waitShown(page, kOpening);
+  assert.equal(await transcript(page), kOpening);
+}
+
 // The page from a web server of the test's own, on this machine.
 async function servePage() {
   const server = http.createServer((request, response) => {
@@ -316,9 +323,7 @@ test('a reloaded tab replays its game to the same prompt, and plays on to the wh
   assert.equal(await transcript(page), whole);
 
   // The game's end forgets it: a reload is a fresh game.
-  await page.reload();
-  await waitShown(page, kOpening);
-  assert.equal(await transcript(page), kOpening);
+  await reloadFresh(page);
   await page.close();
 });
 
@@ -378,9 +383,7 @@ test('a line that storage cannot keep leaves the game going on; a reload is then
   await page.typeLine('night');
   await waitShown(page, 'got it!\n\n' + kChoose);
   await page.evaluate(() => sessionStorage.removeItem('filler'));
-  await page.reload();
-  await waitShown(page, kOpening);
-  assert.equal(await transcript(page), kOpening);
+  await reloadFresh(page);
   await page.close();
 });
 

@@ -51,7 +51,8 @@ function wrapPage(send, watch) {
                    '.then((result) => JSON.stringify(result === undefined ? null : result));';
     return JSON.parse(await send('POST', '/execute/sync', {script, args}));
   };
-  const field = async () => Object.values(await send('POST', '/element', {using: 'css selector', value: '#line'}))[0];
+  const find = async (selector) => Object.values(await send('POST', '/element', {using: 'css selector', value: selector}))[0];
+  const field = () => find('#line');
   const enter = async () => send('POST', `/element/${await field()}/value`, {text: kEnter});
   // WebDriver runs nothing before a page's own scripts: a watched page is
   // watched from the end of its loading on.
@@ -100,8 +101,7 @@ function wrapPage(send, watch) {
       await send('DELETE', '/actions');
     },
     async click(selector) {
-      const element = Object.values(await send('POST', '/element', {using: 'css selector', value: selector}))[0];
-      await send('POST', `/element/${element}/click`, {});
+      await send('POST', `/element/${await find(selector)}/click`, {});
     },
     // The first screenshot of a session can show an older frame: two frames
     // drawn first.
