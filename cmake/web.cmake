@@ -38,7 +38,10 @@ set_target_properties(peruko-quiz PROPERTIES
     CXX_LINKER_LAUNCHER "${link_launcher}"
     LINK_DEPENDS ${page_shell})
 # The HTML stays as written: Debian's emscripten fails to minify a shell.
-target_link_options(peruko-quiz PRIVATE ${web_link_options} -sENVIRONMENT=web -sWASM_ASYNC_COMPILATION=0 --shell-file ${page_shell} -sMINIFY_HTML=0)
+# The game is made when the page asks for it (PerukoQuiz), after its first
+# frame.
+target_link_options(peruko-quiz PRIVATE ${web_link_options} -sENVIRONMENT=web -sWASM_ASYNC_COMPILATION=0
+    -sMODULARIZE=1 -sEXPORT_NAME=PerukoQuiz --shell-file ${page_shell} -sMINIFY_HTML=0)
 
 # The site, for a static host: index.html, the same page, with its manifest,
 # its icons and the worker that keeps it all for offline play
@@ -60,8 +63,10 @@ if(PERUKO_SITE_ICONS)
 endif()
 add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/peruko-quiz.html ${site_files}
     ${site_steps}
-    COMMAND ${NODE} ${make_pages} $<TARGET_FILE:peruko-quiz> ${PROJECT_BINARY_DIR}/peruko-quiz.html ${site_argument}
-    DEPENDS peruko-quiz ${make_pages} ${PROJECT_SOURCE_DIR}/web/service-worker.js
+    COMMAND ${NODE} ${make_pages} $<TARGET_FILE:peruko-quiz> $<TARGET_FILE:peruko-quiz-node>
+        ${PROJECT_BINARY_DIR}/peruko-quiz.html ${site_argument}
+    DEPENDS peruko-quiz peruko-quiz-node ${make_pages} ${PROJECT_SOURCE_DIR}/web/stop_at_first_read.js
+        ${PROJECT_SOURCE_DIR}/web/service-worker.js
         ${PROJECT_SOURCE_DIR}/web/manifest.webmanifest ${PERUKO_SITE_ICONS}
     VERBATIM)
 add_custom_target(pages ALL DEPENDS ${PROJECT_BINARY_DIR}/peruko-quiz.html ${site_files})

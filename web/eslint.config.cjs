@@ -13,9 +13,10 @@ module.exports = [
     languageOptions: {sourceType: 'commonjs'},
   },
   {
-    // The page's script connects the game, Emscripten's Module, to the page.
+    // The page's script connects the game, Emscripten's Module, to the page;
+    // PerukoQuiz makes the game from it.
     files: ['web/page.js'],
-    languageOptions: {sourceType: 'script', globals: {...globals.browser, Module: 'readonly'}},
+    languageOptions: {sourceType: 'script', globals: {...globals.browser, Module: 'readonly', PerukoQuiz: 'readonly'}},
   },
   {
     // The harness is put before Emscripten's script, inside its scope.

@@ -1,23 +1,28 @@
-// The step after linking: seals the linked page with a Content-Security-Policy
-// that allows exactly its own scripts and style, by their SHA-256 hashes, and
+// The step after linking: writes into the linked page's transcript what the
+// game writes before its first read, as the page shows it, so that the first
+// frame holds the opening; seals the page with a Content-Security-Policy that
+// allows exactly its own scripts and style, by their SHA-256 hashes; and
 // makes the site from it. Emscripten's script holds the wasm, so the hashes
 // change with every build.
 //
-//   node make_pages.js LINKED_PAGE PAGE [SITE]
+//   node make_pages.js LINKED_PAGE GAME PAGE [SITE]
 //
-// writes PAGE, the page on its own, and if SITE is given, in that folder,
+// runs GAME, the game's Node command, to its first read, and writes PAGE,
+// the page on its own, and if SITE is given, in that folder,
 // which already holds the site's manifest and icons: its index.html (the same
 // page, whose policy lets it have its icons, manifest and worker from the
 // site) and its service-worker.js, which names its cache by a digest of every
 // other file of the site. Run again on a page it sealed, it seals it anew.
 'use strict';
 
+const {execFileSync} = require('node:child_process');
 const crypto = require('node:crypto');
 const fs = require('node:fs');
 const path = require('node:path');
 
 const kPolicyMeta = /<meta http-equiv="Content-Security-Policy" content="[^"]*">/g;
 const kWorker = 'service-worker.js';
+const kTranscript = /(<div id="transcript"[^>]*>)[^<]*(<\/div>)/;
 
 function fail(message) {
   console.error(`make_pages.js: ${message}`);
@@ -80,6 +85,25 @@ function sealed(html, options) {
   return html.replace(kPolicyMeta, () => meta);
 }
 
+// What the game writes before it first waits for a line, decoded and with
+// its line ends as the page shows them.
+function opening(game) {
+  const written = execFileSync(process.execPath, ['--require', path.join(__dirname, 'stop_at_first_read.js'), game],
+                               {stdio: ['ignore', 'pipe', 'inherit'], timeout: 60000});
+  return new TextDecoder('shift_jis').decode(written).replaceAll('\r\n', '\n');
+}
+
+const escaped = (text) => text.replaceAll('&', '&amp;').replaceAll('<', '&lt;').replaceAll('>', '&gt;');
+
+// The transcript with the game's opening in it; run again on a page that
+// has one, it writes it anew.
+function withOpening(html, text) {
+  if (!kTranscript.test(html)) {
+    fail('the page has no transcript of text alone');
+  }
+  return html.replace(kTranscript, (_, open, close) => open + escaped(text) + close);
+}
+
 // Every file under `folder` but the worker, by its address relative to it.
 function siteFiles(folder, prefix = '') {
   return fs.readdirSync(path.join(folder, prefix), {withFileTypes: true})
@@ -108,11 +132,11 @@ function writeWorker(folder) {
 }
 
 function main() {
-  const [linked, page, site] = process.argv.slice(2);
+  const [linked, game, page, site] = process.argv.slice(2);
   if (!page) {
-    fail('usage: node make_pages.js LINKED_PAGE PAGE [SITE]');
+    fail('usage: node make_pages.js LINKED_PAGE GAME PAGE [SITE]');
   }
-  const html = fs.readFileSync(linked, 'utf8');
+  const html = withOpening(fs.readFileSync(linked, 'utf8'), opening(game));
   fs.writeFileSync(page, sealed(html, {site: false}));
   if (!site) {
     return;

@@ -113,6 +113,21 @@
   let playing;
   let kept;
 
+  // The opening that the build wrote into the page from the game itself, so
+  // that the first frame shows it: what of it the game has not written yet,
+  // or null once the transcript is the game's own. The game's writes that
+  // match it are already shown; the first that does not, or a first read
+  // before all of it was written, makes the transcript what the game wrote.
+  let unwritten = transcript.textContent;
+
+  function takeOver() {
+    if (unwritten) {
+      const shown = transcript.textContent;
+      transcript.replaceChildren(shown.slice(0, shown.length - unwritten.length));
+    }
+    unwritten = null;
+  }
+
   function keep(text) {
     if (!kept) {
       return;
@@ -143,35 +158,15 @@
     return {text, bytes, echoed: false, stored: replayed};
   }
 
-  // A typed line is echoed at once, unless a replay may yet come before it.
+  // Every line goes the same way, whenever it is typed: to the back of the
+  // queue, to be echoed where the game reads it.
   function submit(text) {
-    const line = queued(text, false);
-    if (!replayPending && text !== null) {
-      echo(text);
-      line.echoed = true;
-    }
-    lines.push(line);
+    lines.push(queued(text, false));
     if (wake) {
       const waiting = wake;
       wake = null;
       waiting();
     }
-  }
-
-  // The game that starts with the page first replays what its tab kept; the
-  // store is read at the game's first read, once the first prompt is drawn
-  // (or after a moment, in a tab that draws nothing), since the first use of
-  // storage waits on the browser. Lines typed before then wait behind the
-  // replayed ones.
-  let replayPending;
-  const drawn = () => new Promise((resolve) => {
-    requestAnimationFrame(() => setTimeout(resolve));
-    setTimeout(resolve, 100);
-  });
-
-  function replayKept() {
-    kept = storedLines();
-    lines.unshift(...kept.map((text) => queued(text, true)));
   }
 
   const consoleHost = {
@@ -181,25 +176,19 @@
       let text = heldReturn + decoder.decode(bytes, {stream: true});
       heldReturn = text.endsWith('\r') ? '\r' : '';
       text = text.slice(0, text.length - heldReturn.length).replaceAll('\r\n', '\n');
-      if (text) {
+      if (unwritten?.startsWith(text)) {
+        unwritten = unwritten.slice(text.length);
+      } else if (text) {
+        takeOver();
         show(text);
       }
       return true;
     },
     // The next submitted line, or as much of it as the read asks for. A line
-    // not echoed yet, a replayed one or one typed before the replay, is
-    // echoed where the game reads it, as the player saw it. A line is kept
-    // once the game has read all of it.
+    // is echoed where the game reads it, as the player saw it, and kept once
+    // the game has read all of it.
     async read(capacity) {
-      if (replayPending) {
-        replayPending = false;
-        await drawn();
-        replayKept();
-        // Where the browser's autofocus did not (WebKit on a reload).
-        if (document.activeElement === document.body) {
-          field.focus();
-        }
-      }
+      takeOver();
       while (lines.length === 0) {
         await new Promise((resolve) => { wake = resolve; });
       }
@@ -221,8 +210,14 @@
     },
   };
 
-  // A fresh game; the page's first replays its tab's, and its input takes
-  // the focus once the first prompt is drawn.
+  // The game that starts with the page first replays what its tab kept:
+  // those lines go ahead of any typed before it started.
+  function replayKept() {
+    kept = storedLines();
+    lines.unshift(...kept.map((text) => queued(text, true)));
+  }
+
+  // A fresh game; the page's first keeps what the page shows, the opening.
   function reset({first = false} = {}) {
     decoder = new TextDecoder('shift_jis');
     heldReturn = '';
@@ -230,9 +225,9 @@
     wake = null;
     playing = true;
     kept = [];
-    replayPending = first;
     if (!first) {
       forgetLines();
+      unwritten = null;
       transcript.replaceChildren();
       notice.textContent = '';
       again.hidden = true;
@@ -285,7 +280,41 @@
   again.addEventListener('click', newGame);
 
   reset({first: true});
-  window.Module = {consoleHost, toCodePage932, onRuntimeInitialized: play};
+  window.Module = {
+    consoleHost,
+    toCodePage932,
+    onRuntimeInitialized() {
+      replayKept();
+      play();
+    },
+  };
+
+  // The first frame shows the opening and the input with the focus: by its
+  // autofocus, or where a browser did not give it (WebKit, at times), by the
+  // page, in the frame's own callback, where the layout that focus needs is
+  // the frame's own. The game starts once that frame is drawn and the
+  // browser is idle, so that its setting up (the wasm, the tab's kept lines,
+  // whose storage waits on the browser) never holds up the first frame; a
+  // tab that draws nothing starts it after a moment. Lines typed until then
+  // wait in the queue.
+  let started = false;
+  function start() {
+    if (started) {
+      return;
+    }
+    started = true;
+    if (document.activeElement !== field) {
+      field.focus();
+    }
+    const begin = () => PerukoQuiz(Module);
+    if (window.requestIdleCallback) {
+      requestIdleCallback(begin, {timeout: 100});
+    } else {
+      setTimeout(begin);
+    }
+  }
+  requestAnimationFrame(start);
+  setTimeout(start, 500);
 
   // Installable and playable offline from the site: its manifest, its icon
   // for an iPhone's home screen, and its worker, which keeps the site. The

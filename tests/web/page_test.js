@@ -12,9 +12,11 @@ const assert = require('node:assert/strict');
 const {execFileSync} = require('node:child_process');
 const fs = require('node:fs');
 const http = require('node:http');
+const os = require('node:os');
+const path = require('node:path');
 const {pathToFileURL} = require('node:url');
 const {
-  dialogue, shown, kOpening, kChoose, transcript, waitShown, waitEnded, inputLine, playDialogue, playWholeGame,
+  dialogue, shown, kOpening, kChoose, transcript, waitShown, waitReady, waitEnded, inputLine, playDialogue, playWholeGame,
 } = require('./playing.js');
 const {serveSite} = require('./site_server.js');
 
@@ -54,12 +56,20 @@ const otherRequests = (page, url) =>
 
 const openPage = (options) => browser.open(pageUrl, options);
 
-// A reload that must show a fresh game: the opening and nothing more.
+// A reload that must show a fresh game: the opening, once, and nothing more,
+// when the game has taken it over and read a line.
 async function reloadFresh(page) {
   await page.reload();
-  await waitShown(page, kOpening);
+  await waitReady(page);
   assert.equal(await transcript(page), kOpening);
+  await page.typeLine('2');
+  await waitShown(page, kChoose);
+  assert.equal(await transcript(page), kOpening + '2\n' + kChoose);
 }
+
+// The player's lines as the transcript shows them, each once, in order.
+const typedLines = (page) => page.evaluate(
+    () => [...document.querySelectorAll('#transcript .typed')].map((line) => line.textContent));
 
 // The page from a web server of the test's own, on this machine.
 async function servePage() {
@@ -81,7 +91,7 @@ test('a whole game typed into the input shows what a UTF-8 terminal shows', asyn
   const page = await openPage();
   await waitShown(page, '難度を選択(1～2)\n');
   t.diagnostic(`${browserName}: ${Date.now() - loading} ms from loading the page to the first prompt`);
-  assert.equal(await focusedId(page), 'line');
+  await waitReady(page);
 
   const expected = await playDialogue(page, dialogue.slice(1), {
     onExchange: async (index) => {
@@ -122,7 +132,7 @@ test('a whole game breaks no rule of the policy and raises no error, from disk a
 test('the page\'s own code may not run a string as script', async (t) => {
   for (const url of await bothPages(t)) {
     const page = await browser.open(url, {watch: true});
-    await waitShown(page, kOpening);
+    await waitReady(page);
     // From a task of the page's own: what a driver evaluates itself may be
     // let through.
     const outcomes = await page.evaluate(() => new Promise((resolve) => setTimeout(() => {
@@ -184,10 +194,105 @@ test('the page\'s icon is the game\'s own, inside the page', async () => {
   await page.close();
 });
 
+// What the first frame drawn after the page is parsed shows: the transcript
+// and the element with the focus.
+const kFirstFrame = `document.addEventListener('DOMContentLoaded', () => requestAnimationFrame(() => {
+  const channel = new MessageChannel();
+  channel.port1.onmessage = () => {
+    window.firstFrame = {shown: document.getElementById('transcript').textContent, focused: document.activeElement.id};
+  };
+  channel.port2.postMessage(null);
+}));`;
+
+testNeeding('early', 'the first frame shows the opening with the input focused', async () => {
+  const page = await openPage({early: kFirstFrame});
+  await page.waitFor(() => window.firstFrame);
+  assert.deepEqual(await page.evaluate(() => window.firstFrame), {shown: kOpening, focused: 'line'});
+  await page.close();
+});
+
+testNeeding('early', 'a line typed before the game has started is echoed once, where the game reads it', async () => {
+  // Submitted once the page is parsed: before its first frame, so before
+  // the game, which starts after it.
+  const page = await openPage({
+    early: `document.addEventListener('DOMContentLoaded', () => {
+      window.gameBefore = typeof Module.ccall;
+      const field = document.getElementById('line');
+      field.value = '2';
+      field.form.requestSubmit();
+    });`,
+  });
+  await waitShown(page, kChoose);
+  assert.equal(await page.evaluate(() => window.gameBefore), 'undefined');
+  assert.equal(await transcript(page), kOpening + '2\n' + kChoose);
+  assert.deepEqual(await typedLines(page), ['2\n']);
+  await page.close();
+});
+
+test('a line typed at once after a reload comes after the replayed lines, as in a game without the reload',
+     async (t) => {
+       const lines = ['2', '1'];
+       // Up to the question's first reveal, where the game waits for a guess.
+       const played = async (page) => {
+         await waitShown(page, kChoose + '1\n');
+         await page.waitFor(() => /を入力\n[^\n]+\n$/.test(document.getElementById('transcript').textContent));
+         return transcript(page);
+       };
+       const control = await openPage();
+       for (const line of lines) {
+         await waitReady(control);
+         await control.typeLine(line);
+       }
+       const expected = await played(control);
+       await control.close();
+
+       const page = await openPage();
+       await waitReady(page);
+       await page.typeLine(lines[0]);
+       await waitShown(page, kChoose);
+       if (page.slowDown) {
+         await page.slowDown(15);
+       } else {
+         t.diagnostic(`${browserName}: the CPU is not slowed`);
+       }
+       await page.reload();
+       await waitReady(page);
+       await page.typeLine(lines[1]);
+       assert.equal(await played(page), expected);
+       assert.deepEqual(await typedLines(page), lines.map((line) => line + '\n'));
+       await page.slowDown?.(1);
+       await page.close();
+     });
+
+test('where the opening in the page is not what the game writes, the game\'s own text wins', async (t) => {
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'peruko-opening-'));
+  t.after(() => fs.rmSync(scratch, {recursive: true, force: true}));
+  const built = fs.readFileSync(pagePath, 'utf8');
+  const cases = [
+    ['none', ''],
+    ['another', 'ほかのゲーム\n難度を選択(1～2)\n'],
+    ['a part', kOpening.slice(0, kOpening.indexOf('\n') + 1)],
+    ['more', kOpening + 'もう一行\n'],
+  ];
+  for (const [name, opening] of cases) {
+    const file = path.join(scratch, `${name}.html`);
+    const html = built.replace(/(<div id="transcript"[^>]*>)[^<]*(<\/div>)/, (_, open, close) => open + opening + close);
+    assert.notEqual(html, built, name);
+    fs.writeFileSync(file, html);
+    const page = await browser.open(pathToFileURL(file).href);
+    // The game may have taken the transcript over already.
+    await waitReady(page, '');
+    await page.typeLine('2');
+    await waitShown(page, kChoose);
+    assert.equal(await transcript(page), kOpening + '2\n' + kChoose, name);
+    await page.close();
+  }
+});
+
 test('the page plays from a web server as it plays from disk', async () => {
   const server = await servePage();
   const page = await browser.open(server.url);
-  await waitShown(page, kOpening);
+  await waitReady(page);
   await page.typeLine('1');
   await waitShown(page, kOpening + '1\n' + kChoose);
   await page.close();
@@ -207,7 +312,7 @@ testNeeding('requests', 'nothing is requested beyond the page, from disk or from
 
 test('Japanese through an input method: a full-width digit misses, an ideographic space closes', async () => {
   const page = await openPage();
-  await waitShown(page, kOpening);
+  await waitReady(page);
   await page.typeLine('1');
   await page.typeLine('2');
   await page.commitLine('０');
@@ -225,7 +330,7 @@ test('Japanese through an input method: a full-width digit misses, an ideographi
 test('a character without a code page 932 form goes as a question mark and is shown as typed', async () => {
   const page = await openPage();
   assert.deepEqual(await page.evaluate(() => Module.toCodePage932('😀a')), [0x3F, 0x61]);
-  await waitShown(page, kOpening);
+  await waitReady(page);
   await page.typeLine('2');
   await page.typeLine('2');
   await page.commitLine('😀');
@@ -235,7 +340,7 @@ test('a character without a code page 932 form goes as a question mark and is sh
 
 test('a line longer than a read is one guess; it wraps on a phone, nothing scrolls sideways', async () => {
   const page = await openPage({phone: true});
-  await waitShown(page, kOpening);
+  await waitReady(page);
   await page.typeLine('2');
   await page.typeLine('10');
   const long = 'あ'.repeat(300);  // 600 bytes in code page 932
@@ -250,7 +355,7 @@ test('a line longer than a read is one guess; it wraps on a phone, nothing scrol
 
 test('lines typed ahead of the game wait in order', async () => {
   const page = await openPage();
-  await waitShown(page, kOpening);
+  await waitReady(page);
   // All of them submitted in one go, before the game can read any.
   const exchanges = dialogue.slice(1);
   await page.evaluate((lines) => {
@@ -276,7 +381,7 @@ test('lines typed ahead of the game wait in order', async () => {
 
 test('Ctrl+D ends the game with its score line; Enter then plays a new game', async () => {
   const page = await openPage();
-  await waitShown(page, kOpening);
+  await waitReady(page);
   await page.pressCtrlD();
   await waitShown(page, kOpening + '点数=0/5\n');
   // The closing pause takes the end of input too.
@@ -286,7 +391,7 @@ test('Ctrl+D ends the game with its score line; Enter then plays a new game', as
   assert.equal(await focusedId(page), 'line');
 
   await page.typeLine('');
-  await waitShown(page, kOpening);
+  await waitReady(page);
   assert.equal(await transcript(page), kOpening);
   await page.typeLine('2');
   await waitShown(page, kOpening + '2\n' + kChoose);
@@ -295,7 +400,7 @@ test('Ctrl+D ends the game with its score line; Enter then plays a new game', as
 
 test('the button plays a new game too', async () => {
   const page = await openPage();
-  await waitShown(page, kOpening);
+  await waitReady(page);
   await page.typeLine('x');
   await waitShown(page, '点数=0/5\n');
   await page.typeLine('');
@@ -329,7 +434,7 @@ test('a reloaded tab replays its game to the same prompt, and plays on to the wh
 
 test('an end of input the game read is replayed too', async () => {
   const page = await openPage();
-  await waitShown(page, kOpening);
+  await waitReady(page);
   await page.typeLine('2');
   await waitShown(page, kChoose);
   await page.pressCtrlD();
@@ -348,7 +453,7 @@ test('a second tab is a fresh game while the first keeps its own', async () => {
   const first = await openPage();
   const before = await playDialogue(first, dialogue.slice(1, 3));
   const second = await openPage();
-  await waitShown(second, kOpening);
+  await waitReady(second);
   assert.equal(await transcript(second), kOpening);
   await second.typeLine('1');
   await waitShown(second, kOpening + '1\n' + kChoose);
@@ -361,7 +466,7 @@ test('a second tab is a fresh game while the first keeps its own', async () => {
 
 test('a line that storage cannot keep leaves the game going on; a reload is then a fresh game', async () => {
   const page = await openPage();
-  await waitShown(page, kOpening);
+  await waitReady(page);
   await page.typeLine('2');
   await waitShown(page, kChoose);
   // Storage filled to the last character by something else, so the next
@@ -392,7 +497,7 @@ test('a store the page cannot read back is a fresh game', async () => {
   for (const stored of ['{"lines":["2","1', 'not json', '"2"', '{"lines":"2"}', '{"lines":[2,1]}', '{}', 'null']) {
     await page.evaluate((stored) => sessionStorage.setItem('peruko-quiz:lines', stored), stored);
     await page.reload();
-    await waitShown(page, kOpening);
+    await waitReady(page);
     assert.equal(await transcript(page), kOpening, stored);
     await page.typeLine('2');
     await waitShown(page, kOpening + '2\n' + kChoose);

@@ -16,14 +16,37 @@ const kEnded = 'ゲームが終わりました';
 
 const transcript = (page) => page.evaluate(() => document.getElementById('transcript').textContent);
 
+// Waits until `fn` holds in the page; a wait that times out says what the
+// page showed: the transcript's last lines and the element with the focus.
+async function waitPage(page, what, fn, ...args) {
+  try {
+    await page.waitFor(fn, ...args);
+  } catch (error) {
+    const {lines, focused} = await page.evaluate(() => ({
+      lines: document.getElementById('transcript').textContent.split('\n').slice(-6),
+      focused: document.activeElement?.id || document.activeElement?.tagName,
+    })).catch((failed) => ({lines: [`(unreadable: ${failed.message})`], focused: null}));
+    throw new Error(`waiting for ${what}: ${error.message}\n  the transcript ends ${JSON.stringify(lines)}` +
+                    `\n  the focus is on ${focused}`);
+  }
+}
+
 // Waits until the transcript holds `text` after its first `from` characters.
 async function waitShown(page, text, from = 0) {
-  await page.waitFor(
-      (text, from) => document.getElementById('transcript').textContent.indexOf(text, from) >= 0, text, from);
+  await waitPage(page, `the transcript to show ${JSON.stringify(text)}`,
+                 (text, from) => document.getElementById('transcript').textContent.indexOf(text, from) >= 0, text, from);
+}
+
+// Waits until the page shows `text` and its input has the focus, as a
+// player waits before typing.
+async function waitReady(page, text = kOpening) {
+  await waitShown(page, text);
+  await waitPage(page, 'the input to have the focus', () => document.activeElement?.id === 'line');
 }
 
 async function waitEnded(page) {
-  await page.waitFor((ended) => document.getElementById('notice').textContent.includes(ended), kEnded);
+  await waitPage(page, 'the end notice',
+                 (ended) => document.getElementById('notice').textContent.includes(ended), kEnded);
 }
 
 // A dialogue's typed line as it goes into the input: without its line end,
@@ -34,7 +57,7 @@ const inputLine = (typed) => typed.replace(/\n$/, '');
 // typed once the transcript shows everything before it, from the transcript
 // `expected`.
 async function playDialogue(page, exchanges, {expected = kOpening, onExchange = async () => {}} = {}) {
-  await waitShown(page, expected);
+  await waitReady(page, expected);
   for (const [index, {typed, shown: next}] of exchanges.entries()) {
     assert.equal(await transcript(page), expected);
     await page.typeLine(inputLine(typed));
@@ -54,5 +77,6 @@ async function playWholeGame(page) {
 }
 
 module.exports = {
-  dialogue, shown, kOpening, kChoose, kEnded, transcript, waitShown, waitEnded, inputLine, playDialogue, playWholeGame,
+  dialogue, shown, kOpening, kChoose, kEnded, transcript, waitShown, waitReady, waitEnded, inputLine, playDialogue,
+  playWholeGame,
 };

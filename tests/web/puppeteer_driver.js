@@ -8,7 +8,7 @@ const {watchSource, reportExpression} = require('./policy.js');
 
 const kTimeoutMs = 20000;
 
-function wrapPage(page, errors) {
+function wrapPage(name, page, errors) {
   const requests = [];
   page.on('request', (request) => requests.push(request.url()));
   return {
@@ -35,6 +35,9 @@ function wrapPage(page, errors) {
       await page.keyboard.up('Control');
     },
     click: (selector) => page.click(selector),
+    // The CPU slowed `rate` times, as a slow phone's: Chromium's own
+    // emulation, which Firefox does not have.
+    slowDown: name === 'chrome' ? (rate) => page.emulateCPUThrottling(rate) : null,
     screenshot: (path) => page.screenshot({path}),
     requests: () => requests.slice(),
     // What the page's policy refused and every error, the browser's own
@@ -67,11 +70,14 @@ async function launch(name, executablePath) {
     cannot: {},
     // A new tab; a phone's is a Pixel 5's screen, touch and all. A watched
     // one keeps what its policy refuses and its errors from before its own
-    // scripts run.
-    async open(url, {phone = false, watch = false} = {}) {
+    // scripts run; `early` is a script of the test's own that runs there too.
+    async open(url, {phone = false, watch = false, early = null} = {}) {
       const page = await browser.newPage();
       if (phone) {
         await page.emulate(puppeteer.KnownDevices['Pixel 5']);
+      }
+      if (early) {
+        await page.evaluateOnNewDocument(early);
       }
       const errors = [];
       if (watch) {
@@ -92,7 +98,7 @@ async function launch(name, executablePath) {
           await session.send('Log.enable');
         }
       }
-      const wrapped = wrapPage(page, errors);
+      const wrapped = wrapPage(name, page, errors);
       await wrapped.goto(url);
       return wrapped;
     },

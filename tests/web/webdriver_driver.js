@@ -110,6 +110,7 @@ function wrapPage(send, watch) {
       require('node:fs').writeFileSync(path, Buffer.from(await send('GET', '/screenshot'), 'base64'));
     },
     requests: null,
+    slowDown: null,
     async problems() {
       const report = JSON.parse(await send('POST', '/execute/sync', {script: `return JSON.stringify(${reportExpression});`, args: []}));
       if (!report) {
@@ -168,6 +169,7 @@ async function launch(name, executablePath) {
   return {
     cannot: {
       requests: 'WebDriver sees no network requests',
+      early: 'WebDriver runs nothing before a page\'s own scripts',
     },
     // Always a phone's size: the window is the screen.
     async open(url, {watch = false} = {}) {
