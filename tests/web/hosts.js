@@ -134,7 +134,7 @@ async function startHost(name, siteDir) {
   const root = path.join(scratch, 'root');
   const served = path.join(root, kFolder);
   fs.mkdirSync(root);
-  fs.cpSync(siteDir, served, {recursive: true});
+  fs.cpSync(siteDir, served, {recursive: true, preserveTimestamps: true});
   if (isRoot) {
     fs.chmodSync(scratch, 0o755);
   }
@@ -148,7 +148,8 @@ async function startHost(name, siteDir) {
   child.stderr.on('data', (chunk) => {
     output += chunk;
   });
-  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve(signal ?? code)));
+  // Once its output is all read, too: Python logs on it.
+  const exited = new Promise((resolve) => child.on('close', (code, signal) => resolve(signal ?? code)));
   let running = true;
   exited.then(() => {
     running = false;
@@ -182,12 +183,15 @@ async function startHost(name, siteDir) {
   };
   return {
     url,
-    // Since the host started, the first of them the test's own.
+    // Since the host started, but the test's own first one. A host logs a
+    // request once it has answered it: they are all there once it stopped.
     requests: () => requestPaths(host === plain ? output : log('access.log')).slice(1),
-    // Another build in place of the first, as a host's owner copies one in.
+    // Another build in place of the first, as a host's owner copies one in,
+    // with its files' times: a host answers a browser that asks whether a
+    // file changed since its time by that time alone (nginx: to the second).
     serve(otherSite) {
       fs.renameSync(served, path.join(scratch, `replaced-${Date.now()}`));
-      fs.cpSync(otherSite, served, {recursive: true});
+      fs.cpSync(otherSite, served, {recursive: true, preserveTimestamps: true});
     },
     stop,
     async close() {
