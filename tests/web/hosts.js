@@ -126,6 +126,15 @@ function freePort() {
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// A test that ends the process before it closes its host leaves no server
+// behind.
+const running = new Set();
+process.on('exit', () => {
+  for (const pid of running) {
+    process.kill(pid, 'SIGTERM');
+  }
+});
+
 // Starts the host `name` serving the site in `siteDir`; resolves to
 // {url, requests(), serve(otherSite), stop(), close()}.
 async function startHost(name, siteDir) {
@@ -150,9 +159,11 @@ async function startHost(name, siteDir) {
   });
   // Once its output is all read, too: Python logs on it.
   const exited = new Promise((resolve) => child.on('close', (code, signal) => resolve(signal ?? code)));
-  let running = true;
+  running.add(child.pid);
+  let up = true;
   exited.then(() => {
-    running = false;
+    up = false;
+    running.delete(child.pid);
   });
   const log = (file) => fs.readFileSync(path.join(scratch, file), {encoding: 'utf8', flag: 'a+'});
   const url = `http://127.0.0.1:${port}${kFolder}`;
@@ -160,7 +171,7 @@ async function startHost(name, siteDir) {
   // Up once it answers; a host that ends first failed to start.
   const deadline = Date.now() + kStartMs;
   for (;;) {
-    if (!running) {
+    if (!up) {
       throw new Error(`${name} ended at its start (${await exited}): ${output}${log('error.log')}`);
     }
     const answer = await fetch(url).catch(() => null);
@@ -176,7 +187,7 @@ async function startHost(name, siteDir) {
   }
 
   const stop = async () => {
-    if (running) {
+    if (up) {
       process.kill(child.pid, 'SIGTERM');
       await exited;
     }
