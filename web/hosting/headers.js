@@ -39,6 +39,7 @@ const kTypes = [
 // Asked of the host again before each use: a browser without the worker then
 // sees a new build at once, and the worker's own update check finds it.
 const kRevalidated = ['index.html', 'service-worker.js'];
+const kRevalidate = ['Cache-Control', 'no-cache'];
 
 function fileType(file) {
   const extension = file.slice(file.lastIndexOf('.') + 1);
@@ -56,7 +57,7 @@ const contentType = ({type, text}) => (text ? `${type}; charset=utf-8` : type);
 function fileHeaders(file) {
   const headers = [['Content-Type', contentType(fileType(file))]];
   if (kRevalidated.includes(file)) {
-    headers.push(['Cache-Control', 'no-cache']);
+    headers.push(kRevalidate);
   }
   return headers;
 }
