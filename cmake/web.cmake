@@ -54,7 +54,8 @@ set(site_files "")
 set(site_steps "")
 set(site_argument "")
 if(PERUKO_SITE_ICONS)
-    set(site_files ${site_dir}/index.html ${site_dir}/service-worker.js ${site_dir}/manifest.webmanifest)
+    set(site_files ${site_dir}/index.html ${site_dir}/service-worker.js ${site_dir}/manifest.webmanifest
+        ${site_dir}/_headers ${site_dir}/.htaccess)
     set(site_steps
         COMMAND ${CMAKE_COMMAND} -E make_directory ${site_dir}/icons
         COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/web/manifest.webmanifest ${site_dir}
@@ -66,7 +67,7 @@ add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/peruko-quiz.html ${site_files}
     COMMAND ${NODE} ${make_pages} $<TARGET_FILE:peruko-quiz> $<TARGET_FILE:peruko-quiz-node>
         ${PROJECT_BINARY_DIR}/peruko-quiz.html ${site_argument}
     DEPENDS peruko-quiz peruko-quiz-node ${make_pages} ${PROJECT_SOURCE_DIR}/web/stop_at_first_read.js
-        ${PROJECT_SOURCE_DIR}/web/service-worker.js
+        ${PROJECT_SOURCE_DIR}/web/hosting/headers.js ${PROJECT_SOURCE_DIR}/web/service-worker.js
         ${PROJECT_SOURCE_DIR}/web/manifest.webmanifest ${PERUKO_SITE_ICONS}
     VERBATIM)
 add_custom_target(pages ALL DEPENDS ${PROJECT_BINARY_DIR}/peruko-quiz.html ${site_files})

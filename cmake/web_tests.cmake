@@ -39,6 +39,29 @@ find_program(XVFB_RUN xvfb-run)
 find_program(MINIBROWSER MiniBrowser PATHS /usr/lib/x86_64-linux-gnu/webkit2gtk-4.1 /usr/lib/webkit2gtk-4.1
     /usr/libexec/webkit2gtk-4.1 NO_DEFAULT_PATH)
 set(node_dir ${CMAKE_BINARY_DIR}/web-tests)
+
+# The site (index.html, manifest, icons, worker) needs the icons' PNGs.
+find_program(RSVG_CONVERT rsvg-convert)
+# The hosts that the site's tests serve it from, as Debian ships them; a
+# host that is missing is skipped in them, with its reason.
+find_program(NGINX nginx PATHS /usr/sbin)
+find_program(APACHE apache2 PATHS /usr/sbin)
+find_program(PYTHON3 python3)
+foreach(program NGINX APACHE PYTHON3)
+    if(NOT ${program})
+        set(${program} "")
+    endif()
+endforeach()
+set(host_environment "PERUKO_SITE=${web_dir}/site;PERUKO_NGINX=${NGINX};PERUKO_APACHE=${APACHE};PERUKO_PYTHON=${PYTHON3}")
+
+# What nginx and Apache send for each file of the site: Node alone.
+if(RSVG_CONVERT)
+    add_test(NAME web.hosting COMMAND ${NODE} ${CMAKE_SOURCE_DIR}/tests/web/hosting_test.js)
+    set_tests_properties(web.hosting PROPERTIES ENVIRONMENT "${host_environment}" TIMEOUT 120)
+else()
+    add_skipped_test(web.hosting "rsvg-convert is missing (Debian: librsvg2-bin), so the web build makes no site")
+endif()
+
 if(NOT (NPM AND (CHROMIUM OR FIREFOX OR MINIBROWSER)))
     add_skipped_test(web.page "npm, or every browser, is missing: the page's tests in browsers")
     return()
@@ -47,9 +70,6 @@ configure_file(${CMAKE_SOURCE_DIR}/web/package.json ${node_dir}/package.json COP
 configure_file(${CMAKE_SOURCE_DIR}/web/package-lock.json ${node_dir}/package-lock.json COPYONLY)
 add_test(NAME web.packages COMMAND ${NPM} ci --no-audit --no-fund WORKING_DIRECTORY ${node_dir})
 set_tests_properties(web.packages PROPERTIES TIMEOUT 600 FIXTURES_SETUP web_packages)
-
-# The site (index.html, manifest, icons, worker) needs the icons' PNGs.
-find_program(RSVG_CONVERT rsvg-convert)
 
 set(page_test ${NODE} ${CMAKE_SOURCE_DIR}/tests/web/page_test.js)
 foreach(browser chrome firefox webkit)
@@ -76,9 +96,10 @@ foreach(browser chrome firefox webkit)
         TIMEOUT 600
         FIXTURES_REQUIRED web_packages)
 
-    # The pages' policy, and the site offline, installed and updated; in
-    # Chromium, Lighthouse too. Through puppeteer: a worker, a stopped
-    # server and a preloaded watch for the policy are beyond plain WebDriver.
+    # The pages' policy, and the site on each host offline, installed and
+    # updated; in Chromium, Lighthouse too. Through puppeteer: a worker, a
+    # stopped server and a preloaded watch for the policy are beyond plain
+    # WebDriver.
     if(browser STREQUAL webkit)
         continue()
     elseif(NOT RSVG_CONVERT)
@@ -87,7 +108,7 @@ foreach(browser chrome firefox webkit)
     endif()
     add_test(NAME web.site.${browser} COMMAND ${NODE} ${CMAKE_SOURCE_DIR}/tests/web/site_test.js)
     set_tests_properties(web.site.${browser} PROPERTIES
-        ENVIRONMENT "NODE_PATH=${node_dir}/node_modules;PERUKO_PAGE=${web_dir}/peruko-quiz.html;PERUKO_SITE=${web_dir}/site;PERUKO_BROWSER=${browser};PERUKO_BROWSER_PATH=${executable};PERUKO_DIALOGUE=$<TARGET_FILE:print_dialogue>"
-        TIMEOUT 600
+        ENVIRONMENT "NODE_PATH=${node_dir}/node_modules;PERUKO_PAGE=${web_dir}/peruko-quiz.html;PERUKO_GAME=${web_dir}/peruko-quiz.js;${host_environment};PERUKO_BROWSER=${browser};PERUKO_BROWSER_PATH=${executable};PERUKO_DIALOGUE=$<TARGET_FILE:print_dialogue>"
+        TIMEOUT 900
         FIXTURES_REQUIRED web_packages)
 endforeach()

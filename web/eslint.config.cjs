@@ -25,7 +25,7 @@ module.exports = [
   },
   {
     // The build's step that seals the pages and makes the site, under Node.
-    files: ['web/make_pages.js'],
+    files: ['web/make_pages.js', 'web/hosting/**/*.js'],
     languageOptions: {globals: globals.node},
   },
   {

@@ -11,18 +11,23 @@
 // the page on its own, and if SITE is given, in that folder,
 // which already holds the site's manifest and icons: its index.html (the same
 // page, whose policy lets it have its icons, manifest and worker from the
-// site) and its service-worker.js, which names its cache by a digest of every
-// other file of the site. Run again on a page it sealed, it seals it anew.
+// site), the host's _headers and .htaccess (web/hosting/headers.js), and its
+// service-worker.js, which names its cache by a digest of every other file of
+// the site. Run again on a page it sealed, it seals it anew.
 'use strict';
 
 const {execFileSync} = require('node:child_process');
 const crypto = require('node:crypto');
 const fs = require('node:fs');
 const path = require('node:path');
+const hosting = require('./hosting/headers.js');
 
 const kPolicyMeta = /<meta http-equiv="Content-Security-Policy" content="[^"]*">/g;
 const kWorker = 'service-worker.js';
 const kTranscript = /(<div id="transcript"[^>]*>)[^<]*(<\/div>)/;
+// What the host reads beside the site, not the site's own: Apache refuses to
+// serve .htaccess at all, so a worker that fetched it would never install.
+const kHostFiles = ['_headers', '.htaccess'];
 
 function fail(message) {
   console.error(`make_pages.js: ${message}`);
@@ -115,6 +120,8 @@ function siteFiles(folder, prefix = '') {
       .sort();
 }
 
+// The digest holds the host's files as well: a cache keeps each answer's
+// headers with its bytes, so new headers are a new cache too.
 function writeWorker(folder) {
   const files = siteFiles(folder);
   const digest = crypto.createHash('sha256');
@@ -123,12 +130,20 @@ function writeWorker(folder) {
     digest.update(`${file}\0${bytes.length}\0`).update(bytes);
   }
   const source = fs.readFileSync(path.join(__dirname, kWorker), 'utf8');
-  const site = `const kSite = ${JSON.stringify({version: digest.digest('hex'), files})};`;
+  const cached = files.filter((file) => !kHostFiles.includes(file));
+  const site = `const kSite = ${JSON.stringify({version: digest.digest('hex'), files: cached})};`;
   const written = source.replace(/^const kSite = .*;$/m, () => site);
   if (written === source) {
     fail(`${kWorker} has no kSite line to write`);
   }
   fs.writeFileSync(path.join(folder, kWorker), written);
+}
+
+// The host's files, before the worker, whose digest holds them.
+function writeHostFiles(folder) {
+  const files = [...siteFiles(folder).filter((file) => !kHostFiles.includes(file)), kWorker].sort();
+  fs.writeFileSync(path.join(folder, '_headers'), hosting.headersFile(files));
+  fs.writeFileSync(path.join(folder, '.htaccess'), hosting.htaccessFile());
 }
 
 function main() {
@@ -143,6 +158,7 @@ function main() {
   }
   fs.mkdirSync(site, {recursive: true});
   fs.writeFileSync(path.join(site, 'index.html'), sealed(html, {site: true}));
+  writeHostFiles(site);
   writeWorker(site);
 }
 

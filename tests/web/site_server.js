@@ -1,29 +1,21 @@
-// A static host for the site, as the README tells a host to serve it: the
-// site's files under a folder of the host, gzipped for a client that takes
-// gzip, with the headers that a page's own policy cannot give. It keeps the
+// A host of the tests' own for the site, for the page's cases (in every
+// browser, WebKit's included) and the page's benchmark, which need the site
+// served from a folder whether or not nginx or Apache is installed, and
+// which test the page, not its host: the site's files under a folder of the
+// host, gzipped for a client that takes gzip, with the headers of the list
+// that nginx, Apache and _headers send (web/hosting/headers.js). It keeps the
 // path of every request, and serves another build of the site in place of
-// the first when told to.
+// the first when told to. What real hosts send is tested against them
+// (hosting_test.js, and site_test.js through hosts.js).
 'use strict';
 
 const fs = require('node:fs');
 const http = require('node:http');
 const path = require('node:path');
 const zlib = require('node:zlib');
+const {kEveryAnswer, fileHeaders} = require('../../web/hosting/headers.js');
 
-const kTypes = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript; charset=utf-8',
-  '.webmanifest': 'application/manifest+json',
-  '.svg': 'image/svg+xml',
-  '.png': 'image/png',
-};
-
-const kHeaders = {
-  'Content-Security-Policy': "frame-ancestors 'none'",
-  'X-Frame-Options': 'DENY',
-  'X-Content-Type-Options': 'nosniff',
-  'Cache-Control': 'no-cache',
-};
+const kHeaders = Object.fromEntries(kEveryAnswer);
 
 // Serves `folder` at http://127.0.0.1:PORT`prefix` (a path ending in /).
 // Resolves to {url, requests, serve(folder), close()}.
@@ -47,7 +39,8 @@ async function serveSite(folder, prefix = '/') {
       return;
     }
     let body = fs.readFileSync(file);
-    const headers = {...kHeaders, 'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream', 'Vary': 'Accept-Encoding'};
+    const address = path.relative(root, file).split(path.sep).join('/');
+    const headers = {...kHeaders, ...Object.fromEntries(fileHeaders(address)), 'Vary': 'Accept-Encoding'};
     if (/\bgzip\b/.test(request.headers['accept-encoding'] || '')) {
       body = zlib.gzipSync(body);
       headers['Content-Encoding'] = 'gzip';

@@ -1,12 +1,14 @@
 // The site and the pages' policy, in a real browser: each page holds exactly
-// its own scripts' and style's hashes, a whole game breaks no rule of it,
-// the site installs, plays offline after one visit, and a new build on the
-// host takes over on a later visit; Lighthouse finds nothing to fix in
-// Chromium. The browser, its path, the page, the site and the whole game's
+// its own scripts' and style's hashes; and served by each host that people
+// put it on (nginx, Apache, and one that sends no header of its own), a whole
+// game breaks no rule of it, the site installs, plays offline after one visit
+// with its host stopped, and a new build on the host takes over on a later
+// visit; Lighthouse finds nothing to fix in Chromium, from nginx. The
+// browser, its path, the page, the site, the hosts and the whole game's
 // dialogue come from the environment that CTest sets.
 'use strict';
 
-const {test, before, after} = require('node:test');
+const {test, describe, before, after} = require('node:test');
 const assert = require('node:assert/strict');
 const {execFileSync} = require('node:child_process');
 const crypto = require('node:crypto');
@@ -16,17 +18,16 @@ const path = require('node:path');
 const {pathToFileURL} = require('node:url');
 const {launch} = require('./puppeteer_driver.js');
 const {kOpening, playWholeGame} = require('./playing.js');
-const {serveSite} = require('./site_server.js');
+const {startHost, hostNames, skipReason, kFolder} = require('./hosts.js');
+const {kEveryAnswer} = require('../../web/hosting/headers.js');
 
 const browserName = process.env.PERUKO_BROWSER;
 const pagePath = process.env.PERUKO_PAGE;
 const siteDir = process.env.PERUKO_SITE;
 const makePages = path.join(__dirname, '../../web/make_pages.js');
 
-// The site is served from a folder of the host, so that an address that is
-// not relative to it shows.
-const kFolder = '/games/peruko-quiz/';
 const kChromeOnly = browserName === 'chrome' ? false : 'a Chromium call, or Lighthouse, which runs only in Chromium';
+const kWithoutHeaders = 'a host without headers';
 
 // The page's driver, and beneath it puppeteer's own browser for what only
 // puppeteer reaches: the worker, the caches, Chromium's calls and Lighthouse.
@@ -95,126 +96,160 @@ test('each page\'s policy allows its own scripts and style by their hashes, and 
   }
 });
 
-test('after one visit the site plays a whole game with its server stopped', async () => {
-  const site = await serveSite(siteDir, kFolder);
-  const first = await browser.raw.newPage();
-  await first.goto(site.url);
-  // Controlled at once, with no reload.
-  assert.equal(await waitControlled(first), `${site.url}service-worker.js`);
-  // Every request was for a file of the site.
-  const files = ['', ...fs.readdirSync(siteDir, {recursive: true})].map((file) => kFolder + file.split(path.sep).join('/'));
-  assert.deepEqual(site.requests.filter((request) => !files.includes(request)), []);
-  await site.close();
+// A host for one test, closed after it.
+async function hostFor(t, name) {
+  const host = await startHost(name, siteDir);
+  t.after(() => host.close());
+  return host;
+}
 
-  const page = await browser.open(site.url, {watch: true});
-  await playWholeGame(page);
-  assert.deepEqual(await page.problems(), {violations: [], errors: []});
-  await page.close();
-  await first.close();
-});
+// The features that the host's Permissions-Policy takes away.
+const kDenied = new Map(kEveryAnswer).get('Permissions-Policy').split(',').map((item) => item.trim().replace(/=\(\)$/, ''));
 
-test('Chromium can install the site', {skip: kChromeOnly}, async (t) => {
-  const site = await serveSite(siteDir, kFolder);
-  t.after(() => site.close());
-  const page = await browser.raw.newPage();
-  await page.goto(site.url);
-  await waitControlled(page);
-  const session = await page.createCDPSession();
-  const {errors} = await session.send('Page.getAppManifest');
-  assert.deepEqual(errors, []);
-  const {installabilityErrors} = await session.send('Page.getInstallabilityErrors');
-  assert.deepEqual(installabilityErrors, []);
-  await page.close();
-});
+for (const name of hostNames) {
+  describe(`from ${name}`, {skip: skipReason(name)}, () => {
+    test('after one visit the site plays a whole game with its host stopped', async (t) => {
+      const site = await hostFor(t, name);
+      const first = await browser.raw.newPage();
+      await first.goto(site.url);
+      // Controlled at once, with no reload.
+      assert.equal(await waitControlled(first), `${site.url}service-worker.js`);
+      await site.stop();
+      // Every request was for a file of the site, and none for the host's
+      // own files, which Apache refuses.
+      const files = ['', ...fs.readdirSync(siteDir, {recursive: true})]
+          .map((file) => file.split(path.sep).join('/'))
+          .filter((file) => !['_headers', '.htaccess'].includes(file))
+          .map((file) => kFolder + file);
+      assert.deepEqual(site.requests().filter((request) => !files.includes(request)), []);
 
-test('the manifest\'s icons are the sizes it gives; the maskable one is drawn inside the safe zone', async (t) => {
-  const site = await serveSite(siteDir, kFolder);
-  t.after(() => site.close());
-  const manifest = JSON.parse(fs.readFileSync(path.join(siteDir, 'manifest.webmanifest'), 'utf8'));
-  const page = await browser.raw.newPage();
-  await page.goto(site.url);
-  for (const {src, sizes, purpose} of manifest.icons) {
-    // Its size, and for a maskable icon the pixels outside the circle of
-    // 40% of its width around its centre, which a launcher may crop: all
-    // of them the colour of its corner.
-    const {width, height, outside} = await page.evaluate(async (src) => {
-      const image = new Image();
-      image.src = src;
-      await image.decode();
-      const canvas = document.createElement('canvas');
-      [canvas.width, canvas.height] = [image.naturalWidth, image.naturalHeight];
-      const context = canvas.getContext('2d');
-      context.drawImage(image, 0, 0);
-      const {data} = context.getImageData(0, 0, canvas.width, canvas.height);
-      const colours = new Set();
-      const radius = 0.4 * canvas.width;
-      for (let y = 0; y < canvas.height; y++) {
-        for (let x = 0; x < canvas.width; x++) {
-          if (Math.hypot(x + 0.5 - canvas.width / 2, y + 0.5 - canvas.height / 2) > radius) {
-            colours.add(data.slice(4 * (y * canvas.width + x), 4 * (y * canvas.width + x) + 4).join());
+      const page = await browser.open(site.url, {watch: true});
+      await playWholeGame(page);
+      assert.deepEqual(await page.problems(), {violations: [], errors: []});
+      await page.close();
+      await first.close();
+    });
+
+    test('Chromium can install the site, and takes from it every feature that the host\'s policy names',
+         {skip: kChromeOnly}, async (t) => {
+           const site = await hostFor(t, name);
+           const page = await browser.raw.newPage();
+           const session = await page.createCDPSession();
+           const warnings = [];
+           session.on('Log.entryAdded', ({entry}) => warnings.push(entry.text));
+           await session.send('Log.enable');
+           await page.goto(site.url);
+           await waitControlled(page);
+           const {errors} = await session.send('Page.getAppManifest');
+           assert.deepEqual(errors, []);
+           const {installabilityErrors} = await session.send('Page.getInstallabilityErrors');
+           assert.deepEqual(installabilityErrors, []);
+           if (name !== kWithoutHeaders) {
+             // Every feature named is one that Chromium knows, and none of
+             // them is left to the page.
+             const {known, allowed} = await page.evaluate(() => ({
+               known: document.featurePolicy.features(), allowed: document.featurePolicy.allowedFeatures(),
+             }));
+             assert.deepEqual(kDenied.filter((feature) => !known.includes(feature)), []);
+             assert.deepEqual(kDenied.filter((feature) => allowed.includes(feature)), []);
+             assert.deepEqual(warnings.filter((text) => /Permissions-Policy/i.test(text)), []);
+           }
+           await page.close();
+         });
+
+    test('the manifest\'s icons are the sizes it gives; the maskable one is drawn inside the safe zone', async (t) => {
+      const site = await hostFor(t, name);
+      const manifest = JSON.parse(fs.readFileSync(path.join(siteDir, 'manifest.webmanifest'), 'utf8'));
+      const page = await browser.raw.newPage();
+      await page.goto(site.url);
+      for (const {src, sizes, purpose} of manifest.icons) {
+        // Its size, and for a maskable icon the pixels outside the circle of
+        // 40% of its width around its centre, which a launcher may crop: all
+        // of them the colour of its corner.
+        const {width, height, outside} = await page.evaluate(async (src) => {
+          const image = new Image();
+          image.src = src;
+          await image.decode();
+          const canvas = document.createElement('canvas');
+          [canvas.width, canvas.height] = [image.naturalWidth, image.naturalHeight];
+          const context = canvas.getContext('2d');
+          context.drawImage(image, 0, 0);
+          const {data} = context.getImageData(0, 0, canvas.width, canvas.height);
+          const colours = new Set();
+          const radius = 0.4 * canvas.width;
+          for (let y = 0; y < canvas.height; y++) {
+            for (let x = 0; x < canvas.width; x++) {
+              if (Math.hypot(x + 0.5 - canvas.width / 2, y + 0.5 - canvas.height / 2) > radius) {
+                colours.add(data.slice(4 * (y * canvas.width + x), 4 * (y * canvas.width + x) + 4).join());
+              }
+            }
           }
+          return {width: image.naturalWidth, height: image.naturalHeight, outside: [...colours]};
+        }, src);
+        if (sizes !== 'any') {
+          assert.equal(`${width}x${height}`, sizes, src);
+        }
+        if (purpose === 'maskable') {
+          assert.equal(outside.length, 1, `${src}: ${outside.length} colours outside the safe zone`);
         }
       }
-      return {width: image.naturalWidth, height: image.naturalHeight, outside: [...colours]};
-    }, src);
-    if (sizes !== 'any') {
-      assert.equal(`${width}x${height}`, sizes, src);
-    }
-    if (purpose === 'maskable') {
-      assert.equal(outside.length, 1, `${src}: ${outside.length} colours outside the safe zone`);
-    }
-  }
-  assert.ok(manifest.icons.some(({purpose}) => purpose === 'maskable'));
-  await page.close();
-});
+      assert.ok(manifest.icons.some(({purpose}) => purpose === 'maskable'));
+      await page.close();
+    });
 
-test('a second build served in place of the first is the page on a later visit', async (t) => {
-  // The second build: the page with another heading, sealed and made into a
-  // site by the build's own step.
-  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'peruko-site-'));
-  t.after(() => fs.rmSync(scratch, {recursive: true, force: true}));
-  const second = path.join(scratch, 'site');
-  fs.cpSync(siteDir, second, {recursive: true});
-  const linked = path.join(scratch, 'linked.html');
-  const heading = 'ペルコクイズ 2';
-  fs.writeFileSync(linked, fs.readFileSync(path.join(siteDir, 'index.html'), 'utf8').replace(/<h1>[^<]*<\/h1>/, `<h1>${heading}</h1>`));
-  execFileSync(process.execPath, [makePages, linked, path.join(scratch, 'page.html'), second]);
+    test('a second build copied in place of the first is the page on a later visit', async (t) => {
+      // The second build: the page with another heading, sealed and made into
+      // a site by the build's own step.
+      const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'peruko-site-'));
+      t.after(() => fs.rmSync(scratch, {recursive: true, force: true}));
+      const second = path.join(scratch, 'site');
+      fs.cpSync(siteDir, second, {recursive: true});
+      const linked = path.join(scratch, 'linked.html');
+      const heading = 'ペルコクイズ 2';
+      fs.writeFileSync(linked, fs.readFileSync(path.join(siteDir, 'index.html'), 'utf8').replace(/<h1>[^<]*<\/h1>/, `<h1>${heading}</h1>`));
+      execFileSync(process.execPath, [makePages, linked, process.env.PERUKO_GAME, path.join(scratch, 'page.html'), second]);
+      // Made a minute after the first, as a later build is: a host that
+      // finds a file's time unchanged answers that the file is unchanged.
+      const later = (fs.statSync(path.join(siteDir, 'service-worker.js')).mtimeMs + 60000) / 1000;
+      for (const file of fs.readdirSync(second, {recursive: true})) {
+        fs.utimesSync(path.join(second, file), later, later);
+      }
 
-  const site = await serveSite(siteDir, kFolder);
-  t.after(() => site.close());
-  const heading1 = (page) => page.$eval('h1', (element) => element.textContent);
-  const visit = async () => {
-    const page = await browser.raw.newPage();
-    await page.goto(site.url);
-    await waitControlled(page);
-    return page;
-  };
-  const firstVisit = await visit();
-  const [firstCache] = await cacheNames(firstVisit);
-  await firstVisit.close();
+      const site = await hostFor(t, name);
+      const heading1 = (page) => page.$eval('h1', (element) => element.textContent);
+      const visit = async () => {
+        const page = await browser.raw.newPage();
+        await page.goto(site.url);
+        await waitControlled(page);
+        return page;
+      };
+      const firstVisit = await visit();
+      const [firstCache] = await cacheNames(firstVisit);
+      await firstVisit.close();
 
-  site.serve(second);
-  // The visit that finds the new build: its worker fills a cache of its
-  // own, takes over and deletes the first build's.
-  const finding = await visit();
-  await finding.waitForFunction((old) => caches.keys().then((names) => names.length === 1 && names[0] !== old),
-                                {timeout: 20000}, firstCache);
-  await finding.close();
+      site.serve(second);
+      // The visit that finds the new build: its worker fills a cache of its
+      // own, takes over and deletes the first build's.
+      const finding = await visit();
+      await finding.waitForFunction((old) => caches.keys().then((names) => names.length === 1 && names[0] !== old),
+                                    {timeout: 20000}, firstCache);
+      await finding.close();
 
-  const later = await visit();
-  assert.equal(await heading1(later), heading);
-  await later.waitForFunction((text) => document.getElementById('transcript').textContent.includes(text),
-                              {timeout: 20000}, kOpening);
-  assert.equal((await cacheNames(later)).length, 1);
-  await later.close();
-});
+      const afterwards = await visit();
+      assert.equal(await heading1(afterwards), heading);
+      await afterwards.waitForFunction((text) => document.getElementById('transcript').textContent.includes(text),
+                                       {timeout: 20000}, kOpening);
+      assert.equal((await cacheNames(afterwards)).length, 1);
+      await afterwards.close();
+    });
+  });
+}
 
-test('Lighthouse finds nothing to fix in accessibility, best practices and SEO, on a phone and a desktop',
-     {skip: kChromeOnly}, async (t) => {
+test('Lighthouse finds nothing to fix in accessibility, best practices and SEO, on a phone and a desktop, from nginx',
+     {skip: kChromeOnly || skipReason('nginx')}, async (t) => {
        const {default: lighthouse} = await import(pathToFileURL(require.resolve('lighthouse')).href);
        const {default: desktop} = await import(pathToFileURL(require.resolve('lighthouse/core/config/desktop-config.js')).href);
-       const site = await serveSite(siteDir, kFolder);
-       t.after(() => site.close());
+       const site = await hostFor(t, 'nginx');
        const categories = ['accessibility', 'best-practices', 'seo'];
        for (const [formFactor, config] of [['mobile', undefined], ['desktop', desktop]]) {
          const page = await browser.raw.newPage();

@@ -1,0 +1,114 @@
+// What nginx and Apache, as Debian ships them, send for each file of the site
+// under the project's own files for them (web/hosting/nginx.conf, the site's
+// .htaccess): exactly what the site's _headers says, on every file, on a 404
+// and on the redirect of the folder's address without its slash; and each
+// text file gzipped, with Vary, for a client that asks for it, unchanged
+// once unzipped.
+'use strict';
+
+const {test, describe, before, after} = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const http = require('node:http');
+const path = require('node:path');
+const zlib = require('node:zlib');
+const {startHost, skipReason} = require('./hosts.js');
+
+const siteDir = process.env.PERUKO_SITE;
+const kHostFiles = ['_headers', '.htaccess'];
+
+// _headers as the hosts that read it do: each rule an address, exact or
+// ending in a splat, and its indented headers; an answer takes the headers
+// of every rule that matches it.
+function readHeadersFile(text) {
+  const rules = [];
+  for (const line of text.split('\n')) {
+    if (line.startsWith('#') || line.trim() === '') {
+      continue;
+    }
+    if (!/^\s/.test(line)) {
+      rules.push({address: line.trim(), headers: []});
+      continue;
+    }
+    const [, name, value] = line.match(/^\s+([^:]+):\s*(.*)$/);
+    rules.at(-1).headers.push([name.toLowerCase(), value]);
+  }
+  const matches = (address, file) => (address.endsWith('*') ? file.startsWith(address.slice(0, -1)) : file === address);
+  return {
+    names: new Set(rules.flatMap(({headers}) => headers.map(([name]) => name))),
+    everyAnswer: new Map(rules.find(({address}) => address === '/*').headers),
+    forAddress: (address) => new Map(rules.filter((rule) => matches(rule.address, address)).flatMap(({headers}) => headers)),
+  };
+}
+
+function get(url, headers = {}) {
+  return new Promise((resolve, reject) => {
+    http.get(url, {headers, agent: false}, (response) => {
+      const chunks = [];
+      response.on('data', (chunk) => chunks.push(chunk));
+      response.on('end', () => resolve({status: response.statusCode, headers: response.headers, body: Buffer.concat(chunks)}));
+    }).on('error', reject);
+  });
+}
+
+// The headers named in `expected`, and those of `names` that it does not
+// give, as sent.
+const sent = (headers, names, expected) => new Map([...names].map((name) => [name, headers[name]])
+    .filter(([name, value]) => value !== undefined || expected.has(name)));
+
+// Every file of the site but the host's own, by its address in the site, and
+// the site's folder itself, which is its index.html.
+const siteFiles = () => [
+  ['', 'index.html'],
+  ...fs.readdirSync(siteDir, {recursive: true})
+      .map((file) => file.split(path.sep).join('/'))
+      .filter((file) => !kHostFiles.includes(file) && fs.statSync(path.join(siteDir, file)).isFile())
+      .map((file) => [file, file]),
+];
+
+const kCompressed = /^(text\/html|text\/javascript|application\/manifest\+json|image\/svg\+xml)\b/;
+
+for (const name of ['nginx', 'apache']) {
+  describe(name, {skip: skipReason(name)}, () => {
+    let host;
+    let rules;
+    before(async () => {
+      rules = readHeadersFile(fs.readFileSync(path.join(siteDir, '_headers'), 'utf8'));
+      host = await startHost(name, siteDir);
+    });
+    after(() => host?.close());
+
+    test('every file: the headers that _headers gives, and its bytes gzipped with Vary where it is text', async () => {
+      const files = siteFiles();
+      assert.ok(['service-worker.js', 'manifest.webmanifest'].every((file) => files.some(([, each]) => each === file)));
+      for (const [address, file] of files) {
+        const bytes = fs.readFileSync(path.join(siteDir, file));
+        const expected = rules.forAddress(`/${address}`);
+        assert.ok(expected.has('content-type'), `_headers gives /${address} no type`);
+        const compressed = kCompressed.test(expected.get('content-type'));
+        for (const encoding of ['gzip', undefined]) {
+          const {status, headers, body} = await get(host.url + address, encoding ? {'Accept-Encoding': encoding} : {});
+          assert.equal(status, 200, address);
+          assert.deepEqual(sent(headers, rules.names, expected), expected, `/${address}, ${encoding ?? 'identity'}`);
+          const zipped = Boolean(encoding) && compressed;
+          assert.equal(headers['content-encoding'], zipped ? 'gzip' : undefined, `/${address}, ${encoding ?? 'identity'}`);
+          assert.deepEqual(zipped ? zlib.gunzipSync(body) : body, bytes, `/${address}, ${encoding ?? 'identity'}`);
+          if (compressed) {
+            assert.match(headers.vary ?? '', /\bAccept-Encoding\b/i, `/${address}`);
+          }
+        }
+      }
+    });
+
+    test('a missing file and the folder without its slash: the headers of every answer', async () => {
+      const missing = await get(`${host.url}missing`);
+      assert.equal(missing.status, 404);
+      assert.deepEqual(sent(missing.headers, rules.everyAnswer.keys(), rules.everyAnswer), rules.everyAnswer, '404');
+      const redirect = await get(host.url.slice(0, -1));
+      assert.equal(redirect.status, 301);
+      assert.equal(new URL(redirect.headers.location, host.url).href, host.url);
+      assert.deepEqual(sent(redirect.headers, rules.everyAnswer.keys(), rules.everyAnswer), rules.everyAnswer, '301');
+    });
+  });
+}
+
