@@ -3,8 +3,8 @@
 # the Debian package from a build of its own in deb/, with the program in
 # games; the Windows zip from the cross build in windows/; the page and the
 # site's zip from the web build in web/. Everything is dated by
-# SOURCE_DATE_EPOCH, or else by the last commit. Where a tool is missing,
-# dist fails, naming it.
+# SOURCE_DATE_EPOCH, or else by the last commit. Where a tool or the
+# package's maintainer is missing, dist fails, naming it.
 include(ExternalProject)
 
 find_program(DPKG dpkg)
@@ -14,6 +14,9 @@ find_program(GIT git)
 find_program(ICOTOOL icotool)
 
 set(dist_needs "")
+if(NOT PERUKO_PACKAGE_MAINTAINER)
+    list(APPEND dist_needs [[the Debian package's maintainer: configure with -DPERUKO_PACKAGE_MAINTAINER="Your Name <you@example.org>"]])
+endif()
 if(NOT (DPKG AND DPKG_SHLIBDEPS))
     list(APPEND dist_needs "dpkg-shlibdeps (Debian: dpkg-dev) for the Debian package")
 endif()
