@@ -1,19 +1,28 @@
 # dist: what a player downloads, in dist/ with a SHA256SUMS that
-# `sha256sum -c` checks there, each made as the README makes it: the Debian
-# package from a build of its own in deb/, with the program in games and its
-# files dated by SOURCE_DATE_EPOCH, or else by the last commit; the Windows
-# zip from the cross build in windows/; the page from the web build in web/.
-# Where a tool is missing, dist fails, naming it.
+# `sha256sum -c` checks there, the same bytes from every build of one commit:
+# the Debian package from a build of its own in deb/, with Debian's flags and
+# the program in games; the Windows zip from the cross build in windows/; the
+# page and the site's zip from the web build in web/. Everything is dated by
+# SOURCE_DATE_EPOCH, or else by the last commit. Where a tool or the
+# package's maintainer is missing, dist fails, naming it.
 include(ExternalProject)
 
 find_program(DPKG dpkg)
 find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
+find_program(DPKG_BUILDFLAGS dpkg-buildflags)
+find_program(STRIP_NONDETERMINISM strip-nondeterminism)
 find_program(GIT git)
 find_program(ICOTOOL icotool)
 
 set(dist_needs "")
-if(NOT (DPKG AND DPKG_SHLIBDEPS))
-    list(APPEND dist_needs "dpkg-shlibdeps (Debian: dpkg-dev) for the Debian package")
+if(NOT PERUKO_PACKAGE_MAINTAINER)
+    list(APPEND dist_needs [[the Debian package's maintainer: configure with -DPERUKO_PACKAGE_MAINTAINER="Your Name <you@example.org>"]])
+endif()
+if(NOT (DPKG AND DPKG_SHLIBDEPS AND DPKG_BUILDFLAGS))
+    list(APPEND dist_needs "dpkg-shlibdeps and dpkg-buildflags (Debian: dpkg-dev) for the Debian package")
+endif()
+if(NOT STRIP_NONDETERMINISM)
+    list(APPEND dist_needs "strip-nondeterminism (Debian: strip-nondeterminism) for the zips' fixed bytes")
 endif()
 if(NOT GIT)
     list(APPEND dist_needs "git for the Debian package's date")
@@ -40,11 +49,27 @@ if(dist_needs)
     return()
 endif()
 
+# Debian's flags for a package, all of its hardening included, as a
+# packager's debian/rules gives them: run in the sources, whose folder they
+# map to `.` in what the compiler writes. Without -g, whose debug sections
+# the package strips anyway, but only after the linker has hashed them, with
+# the build's own folder, into the program's build ID.
+foreach(flags CPPFLAGS CXXFLAGS LDFLAGS)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all DEB_CXXFLAGS_MAINT_STRIP=-g
+            ${DPKG_BUILDFLAGS} --get ${flags}
+        WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+        OUTPUT_VARIABLE deb_${flags} OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
+
 set(deb_dir ${CMAKE_BINARY_DIR}/deb)
 ExternalProject_Add(deb_build
     SOURCE_DIR ${CMAKE_SOURCE_DIR}
     BINARY_DIR ${deb_dir}
     CMAKE_CACHE_ARGS
+        # The flags alone, with none of a build type's own.
+        -DCMAKE_BUILD_TYPE:STRING=None
+        "-DCMAKE_CXX_FLAGS:STRING=${deb_CPPFLAGS} ${deb_CXXFLAGS}"
+        "-DCMAKE_EXE_LINKER_FLAGS:STRING=${deb_LDFLAGS}"
         -DBUILD_TESTING:BOOL=OFF
         -DPERUKO_GAMES_DIR:STRING=games
         "-DPERUKO_PACKAGE_MAINTAINER:STRING=${PERUKO_PACKAGE_MAINTAINER}"
@@ -61,13 +86,20 @@ set(downloads
     ${deb_dir}/peruko-quiz_${PROJECT_VERSION}_${deb_architecture}.deb
     ${windows_dir}/peruko-quiz-${PROJECT_VERSION}-win64.zip
     ${web_dir}/peruko-quiz.html)
+# Each command that makes a download run as a release makes it: with
+# SOURCE_DATE_EPOCH set, the caller's or else the last commit's, by which
+# CPack dates the .deb and reproducible_zip.cmake the zips; and at umask 022,
+# since the .deb's ar headers keep the modes its parts were written with.
+set(as_released sh -c [[umask 022 && SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$("$0" -C "$1" log -1 --format=%ct)} && export SOURCE_DATE_EPOCH && shift && exec "$@"]]
+    ${GIT} ${CMAKE_SOURCE_DIR})
+set(site_zip peruko-quiz-${PROJECT_VERSION}-site.zip)
 set(making
-    COMMAND sh -c [[SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$("$1" -C "$2" log -1 --format=%ct)} && export SOURCE_DATE_EPOCH && exec "$3" --config "$4/CPackConfig.cmake" -B "$4" -G DEB]]
-        sh ${GIT} ${CMAKE_SOURCE_DIR} ${CMAKE_CPACK_COMMAND} ${deb_dir}
-    COMMAND ${CMAKE_CPACK_COMMAND} --config ${windows_dir}/CPackConfig.cmake -B ${windows_dir} -G ZIP)
-# The site as one zip, from the folder that the web build leaves in web/site.
-list(APPEND making COMMAND ${CMAKE_COMMAND} -E chdir ${web_dir} ${CMAKE_COMMAND} -E tar cf peruko-quiz-${PROJECT_VERSION}-site.zip --format=zip site)
-list(APPEND downloads ${web_dir}/peruko-quiz-${PROJECT_VERSION}-site.zip)
+    COMMAND ${as_released} ${CMAKE_CPACK_COMMAND} --config ${deb_dir}/CPackConfig.cmake -B ${deb_dir} -G DEB
+    COMMAND ${as_released} ${CMAKE_CPACK_COMMAND} --config ${windows_dir}/CPackConfig.cmake -B ${windows_dir} -G ZIP
+    # The site as one zip, from the folder that the web build leaves in web/site.
+    COMMAND ${CMAKE_COMMAND} -E chdir ${web_dir} ${CMAKE_COMMAND} -E tar cf ${site_zip} --format=zip site
+    COMMAND ${as_released} ${CMAKE_COMMAND} -DZIP_FILE=${web_dir}/${site_zip} -P ${CMAKE_SOURCE_DIR}/cmake/reproducible_zip.cmake)
+list(APPEND downloads ${web_dir}/${site_zip})
 
 set(dist_dir ${CMAKE_BINARY_DIR}/dist)
 list(TRANSFORM downloads REPLACE "^.*/" "" OUTPUT_VARIABLE download_names)

@@ -10,6 +10,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# No MinGW runtime is needed where the .exe runs.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# No MinGW runtime is needed where the .exe runs. The linker would date the
+# .exe by the time it links it, so that no two builds were the same bytes;
+# nothing that runs the program needs that date.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
 set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)

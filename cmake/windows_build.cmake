@@ -12,7 +12,10 @@ set(windows_dir ${CMAKE_BINARY_DIR}/windows)
 if(MINGW_CXX)
     set(windows_arguments
         -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/mingw-w64.cmake
-        -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE})
+        -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
+        # Its tests are the Windows tests' (windows_tests.cmake): a build
+        # without tests, dist's alone say, needs none of them.
+        -DBUILD_TESTING=${BUILD_TESTING})
     if(WINE)
         list(APPEND windows_arguments -DCMAKE_CROSSCOMPILING_EMULATOR=${WINE})
     endif()
