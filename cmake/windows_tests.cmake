@@ -13,9 +13,13 @@ if(TARGET windows_build AND WINE AND TARGET stream_game_tests)
     set_tests_properties(windows.prefix PROPERTIES
         ENVIRONMENT "${wine_environment}" TIMEOUT 600 FIXTURES_SETUP wine)
 
-    cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+    # As many jobs as the CPUs that this test may use (nproc reads its
+    # affinity), not as the machine has: under taskset or a CI runner's
+    # limit, more would only queue Wine's processes.
+    find_program(NPROC nproc REQUIRED)
     add_test(NAME windows.unit_tests
-        COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${windows_dir} --output-on-failure --parallel ${cores})
+        COMMAND sh -c [[exec "$1" --test-dir "$2" --output-on-failure --parallel "$("$3")"]]
+            sh ${CMAKE_CTEST_COMMAND} ${windows_dir} ${NPROC})
     set_tests_properties(windows.unit_tests PROPERTIES
         ENVIRONMENT "${wine_environment}" TIMEOUT 900 FIXTURES_REQUIRED wine)
 
