@@ -1,16 +1,20 @@
 // The time from navigation to the page's first prompt, against the same page
-// with no game: its static twin, every script removed and the opening lines
-// already in the transcript. Both open from disk in fresh tabs of one
-// headless browser, alternately, after one of each to warm up; each pair
-// gives a ratio of page to twin, and the median of the ratios is the figure.
-// A prompt counts as shown once the frame that holds it has been drawn: the
-// end of the task after the next animation frame. Then Lighthouse's
-// Performance score for the site, gzipped from a local server, as a phone
-// and as a desktop. bench/web runs it:
+// with no game: its static twin, every script removed, whose transcript
+// holds the opening as the built page does. Beside it, the twin against a
+// copy of itself, byte for byte: the control, whose ratio would be 1.00 on
+// a machine without noise, so that a run shows its own. All three open from
+// disk in fresh tabs of one headless browser, in each round in another
+// order, after one of each to warm up; each round gives a ratio of page to
+// twin and one of copy to twin, and the medians of the ratios are the
+// figures. A prompt counts as shown once the frame that holds it has been
+// drawn: the end of the task after the next animation frame. Then
+// Lighthouse's Performance score for the site, gzipped from a local server,
+// as a phone and as a desktop. bench/web runs it:
 //
 //   node bench/first_prompt.js PAGE SITE CHROMIUM FIREFOX
 //
-// Exits with 1 when a target is missed.
+// Exits with 1 when a target is missed, or when the control's median is so
+// far from 1.00 that the run cannot tell.
 'use strict';
 
 const fs = require('node:fs');
@@ -20,8 +24,9 @@ const {pathToFileURL} = require('node:url');
 const {launch: launchDriver} = require('../tests/web/puppeteer_driver.js');
 const {serveSite} = require('../tests/web/site_server.js');
 
-const kPairs = 11;
-const kRatioTarget = 1.10;
+const kRounds = 41;
+const kRatioTarget = 1.05;
+const kControlTolerance = 0.03;
 const kScoreTarget = 100;
 
 const [pagePath, siteDir, chromium, firefox] = process.argv.slice(2);
@@ -65,16 +70,18 @@ async function opening(browser, url) {
   return {html: shown, prompt: text.trimEnd().split('\n').pop()};
 }
 
-function writeTwin(html, transcript) {
+// The twin and its copy, in a folder of their own.
+function writeTwins(html, transcript) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'peruko-twin-'));
-  const twin = html.replace(/<script\b[^>]*>[\s\S]*?<\/script\s*>/gi, '')
-      .replace(/(<div id="transcript"[^>]*>)(<\/div>)/, (_, open, close) => open + transcript + close);
+  const twin = html.replace(/<script\b[^>]*>[\s\S]*?<\/script\s*>/gi, '');
   if (!twin.includes(transcript) || /<script\b/i.test(twin)) {
-    throw new Error('the twin could not be made from the page');
+    throw new Error('the twin could not be made from the page: no opening in its transcript, or a script left');
   }
-  const file = path.join(folder, 'twin.html');
-  fs.writeFileSync(file, twin);
-  return {folder, url: pathToFileURL(file).href};
+  const urls = ['twin.html', 'copy.html'].map((name) => {
+    fs.writeFileSync(path.join(folder, name), twin);
+    return pathToFileURL(path.join(folder, name)).href;
+  });
+  return {folder, twin: urls[0], copy: urls[1]};
 }
 
 async function timeOnce(browser, url, prompt) {
@@ -88,31 +95,43 @@ async function timeOnce(browser, url, prompt) {
 }
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const spread = (values) => [Math.min(...values), Math.max(...values)];
+
+// The three orders that each open every file once, taken in turn, so that
+// none of them is always first or last.
+const kOrders = [['page', 'twin', 'copy'], ['twin', 'copy', 'page'], ['copy', 'page', 'twin']];
 
 async function firstPrompt(name, executablePath) {
   const browser = await launch(name, executablePath);
   try {
     const pageUrl = pathToFileURL(pagePath).href;
     const {html, prompt} = await opening(browser, pageUrl);
-    const twin = writeTwin(fs.readFileSync(pagePath, 'utf8'), html);
+    const twins = writeTwins(fs.readFileSync(pagePath, 'utf8'), html);
     try {
-      await timeOnce(browser, pageUrl, prompt);
-      await timeOnce(browser, twin.url, prompt);
-      const pairs = [];
-      for (let pair = 0; pair < kPairs; pair++) {
-        const page = await timeOnce(browser, pageUrl, prompt);
-        const twinTime = await timeOnce(browser, twin.url, prompt);
-        pairs.push({page, twin: twinTime, ratio: page / twinTime});
+      const urls = {page: pageUrl, twin: twins.twin, copy: twins.copy};
+      for (const url of Object.values(urls)) {
+        await timeOnce(browser, url, prompt);
       }
-      const ratios = pairs.map(({ratio}) => ratio);
+      const rounds = [];
+      for (let round = 0; round < kRounds; round++) {
+        const times = {};
+        for (const which of kOrders[round % kOrders.length]) {
+          times[which] = await timeOnce(browser, urls[which], prompt);
+        }
+        rounds.push({...times, ratio: times.page / times.twin, control: times.copy / times.twin});
+      }
+      const ratios = rounds.map(({ratio}) => ratio);
+      const controls = rounds.map(({control}) => control);
       return {
-        page: median(pairs.map(({page}) => page)),
-        twin: median(pairs.map(({twin: time}) => time)),
+        page: median(rounds.map(({page}) => page)),
+        twin: median(rounds.map(({twin}) => twin)),
         ratio: median(ratios),
-        spread: [Math.min(...ratios), Math.max(...ratios)],
+        spread: spread(ratios),
+        control: median(controls),
+        controlSpread: spread(controls),
       };
     } finally {
-      fs.rmSync(twin.folder, {recursive: true, force: true});
+      fs.rmSync(twins.folder, {recursive: true, force: true});
     }
   } finally {
     await browser.close();
@@ -146,18 +165,23 @@ async function performanceScores() {
 
 async function main() {
   let missed = false;
-  console.log(`From disk to the first prompt drawn: ${kPairs} pairs of fresh tabs, page and twin alternately`);
-  console.log(`${'browser'.padEnd(10)} ${'page (ms)'.padStart(10)} ${'twin (ms)'.padStart(10)} ${'ratio'.padStart(6)}  spread`);
+  let noisy = false;
+  const range = ([low, high]) => `${low.toFixed(2)}-${high.toFixed(2)}`;
+  console.log(`From disk to the first prompt drawn: ${kRounds} rounds of fresh tabs, page, twin and its copy`);
+  console.log(`${'browser'.padEnd(10)} ${'page (ms)'.padStart(10)} ${'twin (ms)'.padStart(10)} ${'ratio'.padStart(6)}  ` +
+              `${'spread'.padEnd(9)}  ${'control'.padStart(7)}  spread`);
   for (const [name, label, executable] of [['chrome', 'chromium', chromium], ['firefox', 'firefox', firefox]]) {
     if (!executable) {
       console.log(`${label.padEnd(10)} missing`);
       missed = true;
       continue;
     }
-    const {page, twin, ratio, spread} = await firstPrompt(name, executable);
-    console.log(`${label.padEnd(10)} ${page.toFixed(1).padStart(10)} ${twin.toFixed(1).padStart(10)} ` +
-                `${ratio.toFixed(2).padStart(6)}  ${spread.map((value) => value.toFixed(2)).join('-')}`);
-    missed ||= !(ratio <= kRatioTarget);
+    const result = await firstPrompt(name, executable);
+    console.log(`${label.padEnd(10)} ${result.page.toFixed(1).padStart(10)} ${result.twin.toFixed(1).padStart(10)} ` +
+                `${result.ratio.toFixed(2).padStart(6)}  ${range(result.spread).padEnd(9)}  ` +
+                `${result.control.toFixed(2).padStart(7)}  ${range(result.controlSpread)}`);
+    missed ||= !(result.ratio <= kRatioTarget);
+    noisy ||= !(Math.abs(result.control - 1) <= kControlTolerance);
   }
   if (chromium) {
     console.log('Lighthouse Performance, the site gzipped from a local server:');
@@ -166,9 +190,13 @@ async function main() {
       missed ||= score < kScoreTarget;
     }
   }
-  console.log(`targets: median ratio at or below ${kRatioTarget.toFixed(2)}, Performance ${kScoreTarget}`);
-  console.log(missed ? 'a target was missed' : 'all targets met');
-  process.exitCode = missed ? 1 : 0;
+  console.log(`targets: median ratio at or below ${kRatioTarget.toFixed(2)}, Performance ${kScoreTarget}; ` +
+              `the control's median within ${kControlTolerance.toFixed(2)} of 1.00`);
+  if (noisy) {
+    console.log('the control is off: the machine was too busy for this run to tell; run it again on an idle machine');
+  }
+  console.log(missed ? 'a target was missed' : noisy ? 'no verdict' : 'all targets met');
+  process.exitCode = missed || noisy ? 1 : 0;
 }
 
 main().catch((error) => {

@@ -4,8 +4,7 @@
 # ASYNCIFY; the game runs when its host calls main, so that the host learns of
 # its return.
 
-# The wasm goes inside the script, and the script inside the page.
-set(web_link_options -Os -sASYNCIFY -sINVOKE_RUN=0 -sEXPORTED_RUNTIME_METHODS=ccall -sFILESYSTEM=0 -sSINGLE_FILE=1)
+set(web_link_options -Os -sASYNCIFY -sINVOKE_RUN=0 -sEXPORTED_RUNTIME_METHODS=ccall -sFILESYSTEM=0)
 
 # Debian's emscripten finds its JavaScript tools' modules (acorn) only where
 # Debian keeps them, and only when told.
@@ -21,27 +20,25 @@ endif()
 # The page's favicon, PERUKO_FAVICON.
 include(${PROJECT_SOURCE_DIR}/cmake/icon.cmake)
 
-# The page: the shell's console, with its script (web/page.js) inside, around
-# the game. emcc writes a page's script
-# beside it before it takes it in, so the page is linked in a folder of its
+# The page: the shell's console, with its script (web/page.js) inside, and
+# the game. The game is linked as a script and its wasm, in a folder of its
 # own, away from the command's script; the step after, web/make_pages.js,
-# seals it with its policy and makes the site from it. The wasm is compiled
-# as the page loads, without the runtime's fetch of its own data: URL, which
-# the policy refuses.
+# puts both into the shell, seals the page with its policy and makes the site
+# from it. The script only makes the game (PerukoQuiz) when the page asks,
+# after its first frame; the wasm goes beside it as base64 text that the
+# browser does not parse as script, and the page hands it to the game, which
+# compiles it as it starts, without a fetch of its own, which the policy
+# refuses.
 set(page_shell ${PROJECT_BINARY_DIR}/peruko-quiz-shell.html)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/page.js)
 file(READ ${PROJECT_SOURCE_DIR}/web/page.js PERUKO_PAGE_SCRIPT)
 configure_file(${PROJECT_SOURCE_DIR}/web/peruko-quiz.html ${page_shell} @ONLY)
 set_target_properties(peruko-quiz PROPERTIES
-    SUFFIX .html
+    SUFFIX .js
     RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/page
-    CXX_LINKER_LAUNCHER "${link_launcher}"
-    LINK_DEPENDS ${page_shell})
-# The HTML stays as written: Debian's emscripten fails to minify a shell.
-# The game is made when the page asks for it (PerukoQuiz), after its first
-# frame.
+    CXX_LINKER_LAUNCHER "${link_launcher}")
 target_link_options(peruko-quiz PRIVATE ${web_link_options} -sENVIRONMENT=web -sWASM_ASYNC_COMPILATION=0
-    -sMODULARIZE=1 -sEXPORT_NAME=PerukoQuiz --shell-file ${page_shell} -sMINIFY_HTML=0)
+    -sMODULARIZE=1 -sEXPORT_NAME=PerukoQuiz)
 
 # The site, for a static host: index.html, the same page, with its manifest,
 # its icons and the worker that keeps it all for offline play
@@ -64,9 +61,9 @@ if(PERUKO_SITE_ICONS)
 endif()
 add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/peruko-quiz.html ${site_files}
     ${site_steps}
-    COMMAND ${NODE} ${make_pages} $<TARGET_FILE:peruko-quiz> $<TARGET_FILE:peruko-quiz-node>
+    COMMAND ${NODE} ${make_pages} ${page_shell} $<TARGET_FILE:peruko-quiz> $<TARGET_FILE:peruko-quiz-node>
         ${PROJECT_BINARY_DIR}/peruko-quiz.html ${site_argument}
-    DEPENDS peruko-quiz peruko-quiz-node ${make_pages} ${PROJECT_SOURCE_DIR}/web/stop_at_first_read.js
+    DEPENDS ${page_shell} peruko-quiz peruko-quiz-node ${make_pages} ${PROJECT_SOURCE_DIR}/web/stop_at_first_read.js
         ${PROJECT_SOURCE_DIR}/web/hosting/headers.js ${PROJECT_SOURCE_DIR}/web/service-worker.js
         ${PROJECT_SOURCE_DIR}/web/manifest.webmanifest ${PERUKO_SITE_ICONS}
     VERBATIM)
@@ -81,4 +78,5 @@ set_target_properties(peruko-quiz-node PROPERTIES
     SUFFIX .js
     CXX_LINKER_LAUNCHER "${link_launcher}"
     LINK_DEPENDS ${node_host})
-target_link_options(peruko-quiz-node PRIVATE ${web_link_options} -sENVIRONMENT=node --pre-js ${node_host})
+# One file, the wasm inside the script.
+target_link_options(peruko-quiz-node PRIVATE ${web_link_options} -sENVIRONMENT=node -sSINGLE_FILE=1 --pre-js ${node_host})

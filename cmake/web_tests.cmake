@@ -108,7 +108,7 @@ foreach(browser chrome firefox webkit)
     endif()
     add_test(NAME web.site.${browser} COMMAND ${NODE} ${CMAKE_SOURCE_DIR}/tests/web/site_test.js)
     set_tests_properties(web.site.${browser} PROPERTIES
-        ENVIRONMENT "NODE_PATH=${node_dir}/node_modules;PERUKO_PAGE=${web_dir}/peruko-quiz.html;PERUKO_GAME=${web_dir}/peruko-quiz.js;${host_environment};PERUKO_BROWSER=${browser};PERUKO_BROWSER_PATH=${executable};PERUKO_DIALOGUE=$<TARGET_FILE:print_dialogue>"
+        ENVIRONMENT "NODE_PATH=${node_dir}/node_modules;PERUKO_PAGE=${web_dir}/peruko-quiz.html;PERUKO_SHELL=${web_dir}/peruko-quiz-shell.html;PERUKO_PAGE_SCRIPT=${web_dir}/page/peruko-quiz.js;PERUKO_GAME=${web_dir}/peruko-quiz.js;${host_environment};PERUKO_BROWSER=${browser};PERUKO_BROWSER_PATH=${executable};PERUKO_DIALOGUE=$<TARGET_FILE:print_dialogue>"
         TIMEOUT 900
         FIXTURES_REQUIRED web_packages)
 endforeach()

@@ -1,19 +1,22 @@
-// The step after linking: writes into the linked page's transcript what the
-// game writes before its first read, as the page shows it, so that the first
-// frame holds the opening; seals the page with a Content-Security-Policy that
-// allows exactly its own scripts and style, by their SHA-256 hashes; and
-// makes the site from it. Emscripten's script holds the wasm, so the hashes
-// change with every build.
+// The step after linking: puts the game into the page's shell, its script
+// and its wasm, the wasm as base64 text in a data block that the browser
+// stores without parsing it as script; writes into the page's transcript
+// what the game writes before its first read, as the page shows it, so that
+// the first frame holds the opening; seals the page with a
+// Content-Security-Policy that allows exactly its own scripts and style, by
+// their SHA-256 hashes; and makes the site from it. The game's script
+// changes with every build, and so do the hashes.
 //
-//   node make_pages.js LINKED_PAGE GAME PAGE [SITE]
+//   node make_pages.js SHELL SCRIPT GAME PAGE [SITE]
 //
-// runs GAME, the game's Node command, to its first read, and writes PAGE,
-// the page on its own, and if SITE is given, in that folder,
+// takes SCRIPT, the game linked for the page, with its wasm beside it, runs
+// GAME, the game's Node command, to its first read, and writes PAGE, the
+// page on its own, and if SITE is given, in that folder,
 // which already holds the site's manifest and icons: its index.html (the same
 // page, whose policy lets it have its icons, manifest and worker from the
 // site), the host's _headers and .htaccess (web/hosting/headers.js), and its
 // service-worker.js, which names its cache by a digest of every other file of
-// the site. Run again on a page it sealed, it seals it anew.
+// the site.
 'use strict';
 
 const {execFileSync} = require('node:child_process');
@@ -25,6 +28,9 @@ const hosting = require('./hosting/headers.js');
 const kPolicyMeta = /<meta http-equiv="Content-Security-Policy" content="[^"]*">/g;
 const kWorker = 'service-worker.js';
 const kTranscript = /(<div id="transcript"[^>]*>)[^<]*(<\/div>)/;
+const kGameMarker = '<!-- the game -->';
+// The wasm's data block, which page.js reads by its id.
+const kWasmBlock = '<script id="wasm" type="application/octet-stream">';
 // What the host reads beside the site, not the site's own: Apache refuses to
 // serve .htaccess at all, so a worker that fetched it would never install.
 const kHostFiles = ['_headers', '.htaccess'];
@@ -36,10 +42,15 @@ function fail(message) {
 
 // What a browser hashes is an element's text as its parser reads it: line
 // ends normalised to LF. The page's scripts and style are inline, with no
-// attributes that would change that.
+// attributes that would change that; the wasm's data block is not a script
+// the browser runs.
 function sources(html, tag) {
   const found = [];
-  for (const [, attributes, text] of html.matchAll(new RegExp(`<${tag}\\b([^>]*)>([\\s\\S]*?)</${tag}\\s*>`, 'gi'))) {
+  for (const [element, attributes, text] of
+    html.matchAll(new RegExp(`<${tag}\\b([^>]*)>([\\s\\S]*?)</${tag}\\s*>`, 'gi'))) {
+    if (element.startsWith(kWasmBlock)) {
+      continue;
+    }
     if (attributes.trim() !== '') {
       fail(`<${tag}${attributes}>: only plain inline ${tag} elements are sealed`);
     }
@@ -98,6 +109,20 @@ function opening(game) {
   return new TextDecoder('shift_jis').decode(written).replaceAll('\r\n', '\n');
 }
 
+// The game's script and its wasm in place of the shell's marker. Neither
+// may end its element early.
+function withGame(shell, script) {
+  const code = fs.readFileSync(script, 'utf8');
+  const wasm = fs.readFileSync(script.replace(/\.js$/, '.wasm')).toString('base64');
+  if (/<\/script/i.test(code)) {
+    fail(`${script} holds an end of a script element`);
+  }
+  if (shell.split(kGameMarker).length !== 2) {
+    fail(`the shell holds no single ${kGameMarker}`);
+  }
+  return shell.replace(kGameMarker, () => `<script>\n${code}</script>\n${kWasmBlock}${wasm}</script>`);
+}
+
 const escaped = (text) => text.replaceAll('&', '&amp;').replaceAll('<', '&lt;').replaceAll('>', '&gt;');
 
 // The transcript with the game's opening in it; run again on a page that
@@ -147,11 +172,11 @@ function writeHostFiles(folder) {
 }
 
 function main() {
-  const [linked, game, page, site] = process.argv.slice(2);
+  const [shell, script, game, page, site] = process.argv.slice(2);
   if (!page) {
-    fail('usage: node make_pages.js LINKED_PAGE GAME PAGE [SITE]');
+    fail('usage: node make_pages.js SHELL SCRIPT GAME PAGE [SITE]');
   }
-  const html = withOpening(fs.readFileSync(linked, 'utf8'), opening(game));
+  const html = withOpening(withGame(fs.readFileSync(shell, 'utf8'), script), opening(game));
   fs.writeFileSync(page, sealed(html, {site: false}));
   if (!site) {
     return;

@@ -100,7 +100,8 @@
   }
 
   // One game's console: the decoder of what it writes (a character cut
-  // between two writes waits in it), a carriage return that may begin the
+  // between two writes waits in it; made at the game's first write, since
+  // a Shift_JIS decoder takes the browser a while to make), a carriage return that may begin the
   // next write's CR LF, the lines submitted and not yet read (each its text,
   // null for the end of input, its bytes, and whether it has been echoed and
   // kept: a replayed line is kept already), the read that waits for the
@@ -173,6 +174,7 @@
     inputIsConsole: true,
     outputIsConsole: true,
     write(bytes) {
+      decoder ??= new TextDecoder('shift_jis');
       let text = heldReturn + decoder.decode(bytes, {stream: true});
       heldReturn = text.endsWith('\r') ? '\r' : '';
       text = text.slice(0, text.length - heldReturn.length).replaceAll('\r\n', '\n');
@@ -219,7 +221,7 @@
 
   // A fresh game; the page's first keeps what the page shows, the opening.
   function reset({first = false} = {}) {
-    decoder = new TextDecoder('shift_jis');
+    decoder = null;
     heldReturn = '';
     lines = [];
     wake = null;
@@ -306,7 +308,11 @@
     if (document.activeElement !== field) {
       field.focus();
     }
-    const begin = () => PerukoQuiz(Module);
+    // The wasm, which the build put into the page as base64 text.
+    const begin = () => {
+      Module.wasmBinary = Uint8Array.from(atob(document.getElementById('wasm').text), (c) => c.charCodeAt(0));
+      PerukoQuiz(Module);
+    };
     if (window.requestIdleCallback) {
       requestIdleCallback(begin, {timeout: 100});
     } else {

@@ -27,7 +27,7 @@ async function waitPage(page, what, fn, ...args) {
       focused: document.activeElement?.id || document.activeElement?.tagName,
     })).catch((failed) => ({lines: [`(unreadable: ${failed.message})`], focused: null}));
     throw new Error(`waiting for ${what}: ${error.message}\n  the transcript ends ${JSON.stringify(lines)}` +
-                    `\n  the focus is on ${focused}`);
+                    `\n  the focus is on ${focused}`, {cause: error});
   }
 }
 

@@ -75,7 +75,8 @@ test('each page\'s policy allows its own scripts and style by their hashes, and 
     // The elements as the browser's own parser reads them.
     const {policy, scripts, styles} = await page.evaluate(() => ({
       policy: [...document.querySelectorAll('meta[http-equiv="Content-Security-Policy"]')].map((meta) => meta.content),
-      scripts: [...document.scripts].map((script) => script.text),
+      // The wasm's data block is not run, and needs no hash.
+      scripts: [...document.scripts].filter((script) => !script.type).map((script) => script.text),
       styles: [...document.querySelectorAll('style')].map((style) => style.textContent),
     }));
     await page.close();
@@ -204,10 +205,11 @@ for (const name of hostNames) {
       t.after(() => fs.rmSync(scratch, {recursive: true, force: true}));
       const second = path.join(scratch, 'site');
       fs.cpSync(siteDir, second, {recursive: true});
-      const linked = path.join(scratch, 'linked.html');
+      const shell = path.join(scratch, 'shell.html');
       const heading = 'ペルコクイズ 2';
-      fs.writeFileSync(linked, fs.readFileSync(path.join(siteDir, 'index.html'), 'utf8').replace(/<h1>[^<]*<\/h1>/, `<h1>${heading}</h1>`));
-      execFileSync(process.execPath, [makePages, linked, process.env.PERUKO_GAME, path.join(scratch, 'page.html'), second]);
+      fs.writeFileSync(shell, fs.readFileSync(process.env.PERUKO_SHELL, 'utf8').replace(/<h1>[^<]*<\/h1>/, `<h1>${heading}</h1>`));
+      execFileSync(process.execPath, [makePages, shell, process.env.PERUKO_PAGE_SCRIPT, process.env.PERUKO_GAME,
+                                      path.join(scratch, 'page.html'), second]);
       // Made a minute after the first, as a later build is: a host that
       // finds a file's time unchanged answers that the file is unchanged.
       const later = (fs.statSync(path.join(siteDir, 'service-worker.js')).mtimeMs + 60000) / 1000;
