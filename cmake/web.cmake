@@ -4,7 +4,7 @@
 # ASYNCIFY; the game runs when its host calls main, so that the host learns of
 # its return.
 
-set(web_link_options -Os -sASYNCIFY -sINVOKE_RUN=0 -sEXPORTED_RUNTIME_METHODS=ccall -sFILESYSTEM=0)
+set(web_link_options -Oz -sTEXTDECODER=2 -sSUPPORT_ERRNO=0 -sASYNCIFY -sINVOKE_RUN=0 -sEXPORTED_RUNTIME_METHODS=ccall -sFILESYSTEM=0)
 
 # Debian's emscripten finds its JavaScript tools' modules (acorn) only where
 # Debian keeps them, and only when told.

@@ -109,8 +109,10 @@ function opening(game) {
   return new TextDecoder('shift_jis').decode(written).replaceAll('\r\n', '\n');
 }
 
-// The game's script and its wasm in place of the shell's marker. Neither
-// may end its element early.
+// The game's script and its wasm in place of the shell's marker. The script
+// is the body of a function, gameScript(), which the browser parses as the
+// page loads but compiles and runs only when the page calls it. Neither may
+// end its element early.
 function withGame(shell, script) {
   const code = fs.readFileSync(script, 'utf8');
   const wasm = fs.readFileSync(script.replace(/\.js$/, '.wasm')).toString('base64');
@@ -120,7 +122,8 @@ function withGame(shell, script) {
   if (shell.split(kGameMarker).length !== 2) {
     fail(`the shell holds no single ${kGameMarker}`);
   }
-  return shell.replace(kGameMarker, () => `<script>\n${code}</script>\n${kWasmBlock}${wasm}</script>`);
+  const wrapped = `function gameScript() {\n${code}\nreturn PerukoQuiz;\n}\n`;
+  return shell.replace(kGameMarker, () => `<script>\n${wrapped}</script>\n${kWasmBlock}${wasm}</script>`);
 }
 
 const escaped = (text) => text.replaceAll('&', '&amp;').replaceAll('<', '&lt;').replaceAll('>', '&gt;');

@@ -4,11 +4,28 @@
   // A code page 932 console with line input. The game writes its own bytes
   // and reads one submitted line per read; this page only shows the one and
   // hands over the other. Everything else is the game's.
-  const transcript = document.getElementById('transcript');
-  const entry = document.getElementById('entry');
-  const field = document.getElementById('line');
-  const notice = document.getElementById('notice');
-  const again = document.getElementById('again');
+  //
+  // Its elements are found once its first frame is drawn, or at an event
+  // before that: until then nothing here touches the document, whose first
+  // use costs the browser a millisecond before it can draw. The transcript
+  // holds the opening that the build wrote into the page from the game
+  // itself, so that the first frame shows it.
+  let transcript;
+  let entry;
+  let field;
+  let notice;
+  let again;
+  function connect() {
+    if (transcript) {
+      return;
+    }
+    transcript = document.getElementById('transcript');
+    entry = document.getElementById('entry');
+    field = document.getElementById('line');
+    notice = document.getElementById('notice');
+    again = document.getElementById('again');
+    unwritten = transcript.textContent;
+  }
 
   // Typed text to code page 932, as the Encoding Standard builds its
   // Shift_JIS encoder: the inverse of the browser's own decoder, without
@@ -114,12 +131,11 @@
   let playing;
   let kept;
 
-  // The opening that the build wrote into the page from the game itself, so
-  // that the first frame shows it: what of it the game has not written yet,
-  // or null once the transcript is the game's own. The game's writes that
-  // match it are already shown; the first that does not, or a first read
-  // before all of it was written, makes the transcript what the game wrote.
-  let unwritten = transcript.textContent;
+  // What of the page's opening the game has not written yet, or null once
+  // the transcript is the game's own. The game's writes that match it are
+  // already shown; the first that does not, or a first read before all of
+  // it was written, makes the transcript what the game wrote.
+  let unwritten;
 
   function takeOver() {
     if (unwritten) {
@@ -258,7 +274,13 @@
     play();
   }
 
-  entry.addEventListener('submit', (event) => {
+  // The page's events, heard on the window where they bubble to, so that
+  // they need no element found before the first frame.
+  addEventListener('submit', (event) => {
+    connect();
+    if (event.target !== entry) {
+      return;
+    }
     event.preventDefault();
     if (!playing) {
       newGame();
@@ -271,15 +293,21 @@
   });
 
   // Ctrl+D in an empty line is the end of input, as at a terminal.
-  field.addEventListener('keydown', (event) => {
-    if (event.ctrlKey && !event.altKey && !event.metaKey && !event.isComposing && event.key.toLowerCase() === 'd' &&
-        field.value === '' && playing) {
+  addEventListener('keydown', (event) => {
+    connect();
+    if (event.target === field && event.ctrlKey && !event.altKey && !event.metaKey && !event.isComposing &&
+        event.key.toLowerCase() === 'd' && field.value === '' && playing) {
       event.preventDefault();
       submit(null);
     }
   });
 
-  again.addEventListener('click', newGame);
+  addEventListener('click', (event) => {
+    connect();
+    if (event.target === again) {
+      newGame();
+    }
+  });
 
   reset({first: true});
   window.Module = {
@@ -291,45 +319,18 @@
     },
   };
 
-  // The first frame shows the opening and the input with the focus: by its
-  // autofocus, or where a browser did not give it (WebKit, at times), by the
-  // page, in the frame's own callback, where the layout that focus needs is
-  // the frame's own. The game starts once that frame is drawn and the
-  // browser is idle, so that its setting up (the wasm, the tab's kept lines,
-  // whose storage waits on the browser) never holds up the first frame; a
-  // tab that draws nothing starts it after a moment. Lines typed until then
-  // wait in the queue.
-  let started = false;
-  function start() {
-    if (started) {
-      return;
-    }
-    started = true;
-    if (document.activeElement !== field) {
-      field.focus();
-    }
-    // The wasm, which the build put into the page as base64 text.
-    const begin = () => {
-      Module.wasmBinary = Uint8Array.from(atob(document.getElementById('wasm').text), (c) => c.charCodeAt(0));
-      PerukoQuiz(Module);
-    };
-    if (window.requestIdleCallback) {
-      requestIdleCallback(begin, {timeout: 100});
-    } else {
-      setTimeout(begin);
-    }
-  }
-  requestAnimationFrame(start);
-  setTimeout(start, 500);
-
   // Installable and playable offline from the site: its manifest, its icon
   // for an iPhone's home screen, and its worker, which keeps the site. The
   // page asks for them only where its own policy lets it, in the site's
   // index.html, and only over http or https: from disk, or on its own from a
   // server, it asks for nothing beyond itself. Trusted Types take the
   // worker's address only from the policy that the site's policy names.
-  const ownPolicy = document.querySelector('meta[http-equiv="Content-Security-Policy"]')?.content ?? '';
-  if (/^https?:$/.test(location.protocol) && /(?:^|;)\s*worker-src 'self'/.test(ownPolicy)) {
+  // Without a worker the page plays all the same, online.
+  function offerSite() {
+    const ownPolicy = document.querySelector('meta[http-equiv="Content-Security-Policy"]')?.content ?? '';
+    if (!/^https?:$/.test(location.protocol) || !/(?:^|;)\s*worker-src 'self'/.test(ownPolicy)) {
+      return;
+    }
     for (const [rel, href] of [['manifest', 'manifest.webmanifest'], ['apple-touch-icon', 'icons/maskable-512.png']]) {
       const link = document.createElement('link');
       link.rel = rel;
@@ -347,10 +348,42 @@
         },
       }).createScriptURL(kWorker) :
       kWorker;
-    // After the page has loaded, so that filling the cache never holds up the
-    // first prompt. Without a worker the page plays all the same, online.
-    window.addEventListener('load', () => {
-      navigator.serviceWorker?.register(workerAddress).catch(() => {});
-    });
+    navigator.serviceWorker?.register(workerAddress).catch(() => {});
   }
+
+  // The first frame shows the opening, and the input with the focus where
+  // its autofocus gives it. Once that frame is drawn, the page finds its
+  // elements, gives the input the focus where the browser did not (WebKit,
+  // at times) and offers the site; the game starts when the browser is idle,
+  // so that its setting up (its script, its wasm, the tab's kept lines, whose
+  // storage waits on the browser) never holds up the first frame. A tab
+  // that draws nothing starts it all after a moment. Lines typed until then
+  // wait in the queue.
+  let started = false;
+  function start() {
+    if (started) {
+      return;
+    }
+    started = true;
+    connect();
+    if (document.activeElement !== field) {
+      field.focus();
+    }
+    offerSite();
+    // The game's script, which the build put into the page as a function
+    // that the browser compiles only when it is called, and its wasm, as
+    // base64 text.
+    const begin = () => {
+      Module.wasmBinary = Uint8Array.from(atob(document.getElementById('wasm').text), (c) => c.charCodeAt(0));
+      gameScript()(Module);
+    };
+    if (window.requestIdleCallback) {
+      requestIdleCallback(begin, {timeout: 100});
+    } else {
+      setTimeout(begin);
+    }
+  }
+  requestAnimationFrame(() => setTimeout(start));
+  setTimeout(start, 500);
+
 })();
