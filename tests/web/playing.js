@@ -17,17 +17,19 @@ const kEnded = 'ゲームが終わりました';
 const transcript = (page) => page.evaluate(() => document.getElementById('transcript').textContent);
 
 // Waits until `fn` holds in the page; a wait that times out says what the
-// page showed: the transcript's last lines and the element with the focus.
+// page showed: the transcript's last lines, the element with the focus and
+// what the input holds, and whether the game has started.
 async function waitPage(page, what, fn, ...args) {
   try {
     await page.waitFor(fn, ...args);
   } catch (error) {
-    const {lines, focused} = await page.evaluate(() => ({
+    const state = await page.evaluate(() => ({
       lines: document.getElementById('transcript').textContent.split('\n').slice(-6),
       focused: document.activeElement?.id || document.activeElement?.tagName,
-    })).catch((failed) => ({lines: [`(unreadable: ${failed.message})`], focused: null}));
-    throw new Error(`waiting for ${what}: ${error.message}\n  the transcript ends ${JSON.stringify(lines)}` +
-                    `\n  the focus is on ${focused}`, {cause: error});
+      input: document.getElementById('line').value,
+      started: Module.calledRun === true,
+    })).catch((failed) => `(unreadable: ${failed.message})`);
+    throw new Error(`waiting for ${what}: ${error.message}\n  the page: ${JSON.stringify(state)}`, {cause: error});
   }
 }
 
