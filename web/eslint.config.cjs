@@ -14,9 +14,9 @@ module.exports = [
   },
   {
     // The page's script connects the game, Emscripten's Module, to the page;
-    // gameScript() gives what makes the game from it.
+    // PerukoQuiz, which the game's script defines, makes the game from it.
     files: ['web/page.js'],
-    languageOptions: {sourceType: 'script', globals: {...globals.browser, Module: 'readonly', gameScript: 'readonly'}},
+    languageOptions: {sourceType: 'script', globals: {...globals.browser, Module: 'readonly', PerukoQuiz: 'readonly'}},
   },
   {
     // The harness is put before Emscripten's script, inside its scope.

@@ -1,6 +1,7 @@
 // The step after linking: puts the game into the page's shell, its script
-// and its wasm, the wasm as base64 text in a data block that the browser
-// stores without parsing it as script; writes into the page's transcript
+// and its wasm, each in a data block that the browser keeps as text without
+// parsing it as script (the wasm as base64), so that neither holds up the
+// first frame: the page runs the script when it starts the game; writes into the page's transcript
 // what the game writes before its first read, as the page shows it, so that
 // the first frame holds the opening; seals the page with a
 // Content-Security-Policy that allows exactly its own scripts and style, by
@@ -29,7 +30,9 @@ const kPolicyMeta = /<meta http-equiv="Content-Security-Policy" content="[^"]*">
 const kWorker = 'service-worker.js';
 const kTranscript = /(<div id="transcript"[^>]*>)[^<]*(<\/div>)/;
 const kGameMarker = '<!-- the game -->';
-// The wasm's data block, which page.js reads by its id.
+// The game's data blocks, which page.js reads by their ids. The script's is
+// run as a script of its own, and its text is sealed as one.
+const kGameBlock = '<script id="game" type="text/plain">';
 const kWasmBlock = '<script id="wasm" type="application/octet-stream">';
 // What the host reads beside the site, not the site's own: Apache refuses to
 // serve .htaccess at all, so a worker that fetched it would never install.
@@ -42,8 +45,8 @@ function fail(message) {
 
 // What a browser hashes is an element's text as its parser reads it: line
 // ends normalised to LF. The page's scripts and style are inline, with no
-// attributes that would change that; the wasm's data block is not a script
-// the browser runs.
+// attributes that would change that; of the game's data blocks, the
+// script's text is run, the wasm's is not.
 function sources(html, tag) {
   const found = [];
   for (const [element, attributes, text] of
@@ -51,7 +54,7 @@ function sources(html, tag) {
     if (element.startsWith(kWasmBlock)) {
       continue;
     }
-    if (attributes.trim() !== '') {
+    if (attributes.trim() !== '' && !element.startsWith(kGameBlock)) {
       fail(`<${tag}${attributes}>: only plain inline ${tag} elements are sealed`);
     }
     found.push(text.replace(/\r\n?/g, '\n'));
@@ -80,8 +83,9 @@ function policy(html, {site}) {
     ['base-uri', "'none'"],
     ['form-action', "'none'"],
     ['require-trusted-types-for', "'script'"],
-    // The site registers its worker through the one policy named here.
-    ['trusted-types', site ? 'peruko-quiz' : "'none'"],
+    // The one policy named here runs the game's own script, and in the site
+    // registers its worker.
+    ['trusted-types', 'peruko-quiz'],
   ];
   return directives.map((directive) => directive.join(' ')).join('; ');
 }
@@ -109,10 +113,8 @@ function opening(game) {
   return new TextDecoder('shift_jis').decode(written).replaceAll('\r\n', '\n');
 }
 
-// The game's script and its wasm in place of the shell's marker. The script
-// is the body of a function, gameScript(), which the browser parses as the
-// page loads but compiles and runs only when the page calls it. Neither may
-// end its element early.
+// The game's script and its wasm in place of the shell's marker. Neither
+// may end its element early.
 function withGame(shell, script) {
   const code = fs.readFileSync(script, 'utf8');
   const wasm = fs.readFileSync(script.replace(/\.js$/, '.wasm')).toString('base64');
@@ -122,8 +124,7 @@ function withGame(shell, script) {
   if (shell.split(kGameMarker).length !== 2) {
     fail(`the shell holds no single ${kGameMarker}`);
   }
-  const wrapped = `function gameScript() {\n${code}\nreturn PerukoQuiz;\n}\n`;
-  return shell.replace(kGameMarker, () => `<script>\n${wrapped}</script>\n${kWasmBlock}${wasm}</script>`);
+  return shell.replace(kGameMarker, () => `${kGameBlock}${code}</script>\n${kWasmBlock}${wasm}</script>`);
 }
 
 const escaped = (text) => text.replaceAll('&', '&amp;').replaceAll('<', '&lt;').replaceAll('>', '&gt;');

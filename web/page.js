@@ -117,13 +117,13 @@
   }
 
   // One game's console: the decoder of what it writes (a character cut
-  // between two writes waits in it; made at the game's first write, since
-  // a Shift_JIS decoder takes the browser a while to make), a carriage return that may begin the
-  // next write's CR LF, the lines submitted and not yet read (each its text,
-  // null for the end of input, its bytes, and whether it has been echoed and
-  // kept: a replayed line is kept already), the read that waits for the
-  // next of them, and the lines read so far, or null once they could not be
-  // kept.
+  // between two writes waits in it; made at the game's first write, since a
+  // Shift_JIS decoder takes the browser a while to make), a carriage return
+  // that may begin the next write's CR LF, the lines submitted and not yet
+  // read (each its text, null for the end of input, its bytes, and whether
+  // it has been echoed and kept: a replayed line is kept already), the read
+  // that waits for the next of them, and the lines read so far, or null once
+  // they could not be kept.
   let decoder;
   let heldReturn;
   let lines;
@@ -319,13 +319,35 @@
     },
   };
 
+  // The page's one Trusted Types policy, the one its own policy names: it
+  // makes a script of the game's own data block, and a worker of the site's
+  // own worker, and of nothing else. A browser without Trusted Types takes
+  // them as they are.
+  const kWorker = 'service-worker.js';
+  let policy;
+  function trusted(kind, value) {
+    if (!window.trustedTypes) {
+      return value;
+    }
+    const only = (expected, what) => (given) => {
+      if (given !== expected) {
+        throw new TypeError(`not the ${what}`);
+      }
+      return given;
+    };
+    policy ??= trustedTypes.createPolicy('peruko-quiz', {
+      createScript: only(document.getElementById('game').text, 'game\'s script'),
+      createScriptURL: only(kWorker, 'site\'s worker'),
+    });
+    return policy[kind](value);
+  }
+
   // Installable and playable offline from the site: its manifest, its icon
   // for an iPhone's home screen, and its worker, which keeps the site. The
   // page asks for them only where its own policy lets it, in the site's
   // index.html, and only over http or https: from disk, or on its own from a
-  // server, it asks for nothing beyond itself. Trusted Types take the
-  // worker's address only from the policy that the site's policy names.
-  // Without a worker the page plays all the same, online.
+  // server, it asks for nothing beyond itself. Without a worker the page
+  // plays all the same, online.
   function offerSite() {
     const ownPolicy = document.querySelector('meta[http-equiv="Content-Security-Policy"]')?.content ?? '';
     if (!/^https?:$/.test(location.protocol) || !/(?:^|;)\s*worker-src 'self'/.test(ownPolicy)) {
@@ -337,17 +359,7 @@
       link.href = href;
       document.head.append(link);
     }
-    const kWorker = 'service-worker.js';
-    const workerAddress = window.trustedTypes ?
-      trustedTypes.createPolicy('peruko-quiz', {
-        createScriptURL(address) {
-          if (address !== kWorker) {
-            throw new TypeError(`not the site's worker: ${address}`);
-          }
-          return address;
-        },
-      }).createScriptURL(kWorker) :
-      kWorker;
+    const workerAddress = trusted('createScriptURL', kWorker);
     navigator.serviceWorker?.register(workerAddress).catch(() => {});
   }
 
@@ -370,12 +382,15 @@
       field.focus();
     }
     offerSite();
-    // The game's script, which the build put into the page as a function
-    // that the browser compiles only when it is called, and its wasm, as
-    // base64 text.
+    // The game's script and its wasm, which the build put into the page as
+    // text: the script runs as a script of its own, which the page's policy
+    // allows by its hash.
     const begin = () => {
       Module.wasmBinary = Uint8Array.from(atob(document.getElementById('wasm').text), (c) => c.charCodeAt(0));
-      gameScript()(Module);
+      const script = document.createElement('script');
+      script.text = trusted('createScript', document.getElementById('game').text);
+      document.body.append(script);
+      PerukoQuiz(Module);
     };
     if (window.requestIdleCallback) {
       requestIdleCallback(begin, {timeout: 100});

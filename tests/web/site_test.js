@@ -63,7 +63,7 @@ test('each page\'s policy allows its own scripts and style by their hashes, and 
       file: path.join(siteDir, 'index.html'),
       also: {
         'img-src': ['data:', "'self'"], 'manifest-src': ["'self'"], 'worker-src': ["'self'"],
-        'connect-src': ["'self'"], 'trusted-types': ['peruko-quiz'],
+        'connect-src': ["'self'"],
       },
     },
   ];
@@ -75,8 +75,9 @@ test('each page\'s policy allows its own scripts and style by their hashes, and 
     // The elements as the browser's own parser reads them.
     const {policy, scripts, styles} = await page.evaluate(() => ({
       policy: [...document.querySelectorAll('meta[http-equiv="Content-Security-Policy"]')].map((meta) => meta.content),
-      // The wasm's data block is not run, and needs no hash.
-      scripts: [...document.scripts].filter((script) => !script.type).map((script) => script.text),
+      // The game's script runs from its data block, as a script of its own
+      // once the game has started; the wasm's is not run, and needs no hash.
+      scripts: [...new Set([...document.scripts].filter((script) => script.id !== 'wasm').map((script) => script.text))],
       styles: [...document.querySelectorAll('style')].map((style) => style.textContent),
     }));
     await page.close();
@@ -90,7 +91,7 @@ test('each page\'s policy allows its own scripts and style by their hashes, and 
       'base-uri': ["'none'"],
       'form-action': ["'none'"],
       'require-trusted-types-for': ["'script'"],
-      'trusted-types': ["'none'"],
+      'trusted-types': ['peruko-quiz'],
       ...also,
     }));
     assert.deepEqual(parsePolicy(policy[0]), expected, name);
