@@ -24,7 +24,7 @@ const {pathToFileURL} = require('node:url');
 const {launch: launchDriver} = require('../tests/web/puppeteer_driver.js');
 const {serveSite} = require('../tests/web/site_server.js');
 
-const kRounds = 41;
+const kRounds = 60;
 const kRatioTarget = 1.05;
 const kControlTolerance = 0.03;
 const kScoreTarget = 100;
@@ -97,9 +97,12 @@ async function timeOnce(browser, url, prompt) {
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const spread = (values) => [Math.min(...values), Math.max(...values)];
 
-// The three orders that each open every file once, taken in turn, so that
-// none of them is always first or last.
-const kOrders = [['page', 'twin', 'copy'], ['twin', 'copy', 'page'], ['copy', 'page', 'twin']];
+// Every order of the three, taken in turn, so that each comes before each
+// other as often as after it.
+const kOrders = [
+  ['page', 'twin', 'copy'], ['page', 'copy', 'twin'], ['twin', 'page', 'copy'],
+  ['twin', 'copy', 'page'], ['copy', 'page', 'twin'], ['copy', 'twin', 'page'],
+];
 
 async function firstPrompt(name, executablePath) {
   const browser = await launch(name, executablePath);

@@ -364,13 +364,28 @@
   }
 
   // The first frame shows the opening, and the input with the focus where
-  // its autofocus gives it. Once that frame is drawn, the page finds its
-  // elements, gives the input the focus where the browser did not (WebKit,
-  // at times) and offers the site; the game starts when the browser is idle,
-  // so that its setting up (its script, its wasm, the tab's kept lines, whose
+  // its autofocus gives it. Once that frame is drawn and the browser is idle
+  // (or at once, where it cannot tell: WebKit), the page finds its elements,
+  // gives the input the focus where the browser did not (WebKit, at times)
+  // and offers the site; when it is idle again, the game starts. So the
+  // game's setting up (its script, its wasm, the tab's kept lines, whose
   // storage waits on the browser) never holds up the first frame. A tab
   // that draws nothing starts it all after a moment. Lines typed until then
   // wait in the queue.
+  const whenIdle = (callback) => (window.requestIdleCallback ?
+    requestIdleCallback(callback, {timeout: 100}) : setTimeout(callback));
+
+  // The game's script and its wasm, which the build put into the page as
+  // text: the script runs as a script of its own, which the page's policy
+  // allows by its hash.
+  function begin() {
+    Module.wasmBinary = Uint8Array.from(atob(document.getElementById('wasm').text), (c) => c.charCodeAt(0));
+    const script = document.createElement('script');
+    script.text = trusted('createScript', document.getElementById('game').text);
+    document.body.append(script);
+    PerukoQuiz(Module);
+  }
+
   let started = false;
   function start() {
     if (started) {
@@ -382,23 +397,9 @@
       field.focus();
     }
     offerSite();
-    // The game's script and its wasm, which the build put into the page as
-    // text: the script runs as a script of its own, which the page's policy
-    // allows by its hash.
-    const begin = () => {
-      Module.wasmBinary = Uint8Array.from(atob(document.getElementById('wasm').text), (c) => c.charCodeAt(0));
-      const script = document.createElement('script');
-      script.text = trusted('createScript', document.getElementById('game').text);
-      document.body.append(script);
-      PerukoQuiz(Module);
-    };
-    if (window.requestIdleCallback) {
-      requestIdleCallback(begin, {timeout: 100});
-    } else {
-      setTimeout(begin);
-    }
+    whenIdle(begin);
   }
-  requestAnimationFrame(() => setTimeout(start));
+  requestAnimationFrame(() => whenIdle(start));
   setTimeout(start, 500);
 
 })();
