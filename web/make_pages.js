@@ -1,12 +1,12 @@
-// The step after linking: puts the game into the page's shell, its script
+// The step after linking. It puts the game into the page's shell, its script
 // and its wasm, each in a data block that the browser keeps as text without
 // parsing it as script (the wasm as base64), so that neither holds up the
-// first frame: the page runs the script when it starts the game; writes into the page's transcript
-// what the game writes before its first read, as the page shows it, so that
-// the first frame holds the opening; seals the page with a
-// Content-Security-Policy that allows exactly its own scripts and style, by
-// their SHA-256 hashes; and makes the site from it. The game's script
-// changes with every build, and so do the hashes.
+// first frame: the page runs the script when it starts the game. It writes
+// into the page's transcript what the game writes before its first read, as
+// the page shows it, so that the first frame holds the opening. It seals the
+// page with a Content-Security-Policy that allows exactly its own scripts
+// and style, by their SHA-256 hashes, and makes the site from it. The game's
+// script changes with every build, and so do the hashes.
 //
 //   node make_pages.js SHELL SCRIPT GAME PAGE [SITE]
 //
@@ -138,6 +138,9 @@ function withOpening(html, text) {
   return html.replace(kTranscript, (_, open, close) => open + escaped(text) + close);
 }
 
+// The files of the site that a browser fetches: all but the host's.
+const fetchedFiles = (files) => files.filter((file) => !kHostFiles.includes(file));
+
 // Every file under `folder` but the worker, by its address relative to it.
 function siteFiles(folder, prefix = '') {
   return fs.readdirSync(path.join(folder, prefix), {withFileTypes: true})
@@ -159,8 +162,7 @@ function writeWorker(folder) {
     digest.update(`${file}\0${bytes.length}\0`).update(bytes);
   }
   const source = fs.readFileSync(path.join(__dirname, kWorker), 'utf8');
-  const cached = files.filter((file) => !kHostFiles.includes(file));
-  const site = `const kSite = ${JSON.stringify({version: digest.digest('hex'), files: cached})};`;
+  const site = `const kSite = ${JSON.stringify({version: digest.digest('hex'), files: fetchedFiles(files)})};`;
   const written = source.replace(/^const kSite = .*;$/m, () => site);
   if (written === source) {
     fail(`${kWorker} has no kSite line to write`);
@@ -170,7 +172,7 @@ function writeWorker(folder) {
 
 // The host's files, before the worker, whose digest holds them.
 function writeHostFiles(folder) {
-  const files = [...siteFiles(folder).filter((file) => !kHostFiles.includes(file)), kWorker].sort();
+  const files = [...fetchedFiles(siteFiles(folder)), kWorker].sort();
   fs.writeFileSync(path.join(folder, '_headers'), hosting.headersFile(files));
   fs.writeFileSync(path.join(folder, '.htaccess'), hosting.htaccessFile());
 }
