@@ -1,12 +1,13 @@
 // The step after linking. It puts the game into the page's shell, its script
-// and its wasm, each in a data block that the browser keeps as text without
-// parsing it as script (the wasm as base64), so that neither holds up the
-// first frame: the page runs the script when it starts the game. It writes
-// into the page's transcript what the game writes before its first read, as
-// the page shows it, so that the first frame holds the opening. It seals the
-// page with a Content-Security-Policy that allows exactly its own scripts
-// and style, by their SHA-256 hashes, and makes the site from it. The game's
-// script changes with every build, and so do the hashes.
+// and its wasm, each gzipped in a data block that the browser keeps as base64
+// text without parsing it as script, so that neither holds up the first
+// frame, and a page of fewer bytes comes sooner: the page unpacks both and
+// runs the script when it starts the game. It writes into the page's
+// transcript what the game writes before its first read, as the page shows
+// it, so that the first frame holds the opening. It seals the page with a
+// Content-Security-Policy that allows exactly its own scripts and style, the
+// game's among them, by their SHA-256 hashes, and makes the site from it.
+// The game's script changes with every build, and so do the hashes.
 //
 //   node make_pages.js SHELL SCRIPT GAME PAGE [SITE]
 //
@@ -24,16 +25,15 @@ const {execFileSync} = require('node:child_process');
 const crypto = require('node:crypto');
 const fs = require('node:fs');
 const path = require('node:path');
+const zlib = require('node:zlib');
 const hosting = require('./hosting/headers.js');
 
 const kPolicyMeta = /<meta http-equiv="Content-Security-Policy" content="[^"]*">/g;
 const kWorker = 'service-worker.js';
 const kTranscript = /(<div id="transcript"[^>]*>)[^<]*(<\/div>)/;
 const kGameMarker = '<!-- the game -->';
-// The game's data blocks, which page.js reads by their ids. The script's is
-// run as a script of its own, and its text is sealed as one.
-const kGameBlock = '<script id="game" type="text/plain">';
-const kWasmBlock = '<script id="wasm" type="application/octet-stream">';
+// The game's data blocks, which page.js reads by their ids.
+const kDataBlock = (id) => `<script id="${id}" type="application/gzip">`;
 // What the host reads beside the site, not the site's own: Apache refuses to
 // serve .htaccess at all, so a worker that fetched it would never install.
 const kHostFiles = ['_headers', '.htaccess'];
@@ -45,16 +45,15 @@ function fail(message) {
 
 // What a browser hashes is an element's text as its parser reads it: line
 // ends normalised to LF. The page's scripts and style are inline, with no
-// attributes that would change that; of the game's data blocks, the
-// script's text is run, the wasm's is not.
+// attributes that would change that; the game's data blocks run nothing.
 function sources(html, tag) {
   const found = [];
   for (const [element, attributes, text] of
     html.matchAll(new RegExp(`<${tag}\\b([^>]*)>([\\s\\S]*?)</${tag}\\s*>`, 'gi'))) {
-    if (element.startsWith(kWasmBlock)) {
+    if (element.startsWith(kDataBlock('game')) || element.startsWith(kDataBlock('wasm'))) {
       continue;
     }
-    if (attributes.trim() !== '' && !element.startsWith(kGameBlock)) {
+    if (attributes.trim() !== '') {
       fail(`<${tag}${attributes}>: only plain inline ${tag} elements are sealed`);
     }
     found.push(text.replace(/\r\n?/g, '\n'));
@@ -67,8 +66,11 @@ function sources(html, tag) {
 
 const hashSource = (text) => `'sha256-${crypto.createHash('sha256').update(text, 'utf8').digest('base64')}'`;
 
-function policy(html, {site}) {
-  const scripts = sources(html, 'script').map(hashSource);
+// The game's script, unpacked from its data block, runs as a script of its
+// own, whose text the page sets as it stands: its hash is sealed beside the
+// page's.
+function policy(html, {site, game}) {
+  const scripts = [...sources(html, 'script'), game].map(hashSource);
   const styles = sources(html, 'style').map(hashSource);
   const self = site ? ["'self'"] : [];
   const directives = [
@@ -113,18 +115,16 @@ function opening(game) {
   return new TextDecoder('shift_jis').decode(written).replaceAll('\r\n', '\n');
 }
 
-// The game's script and its wasm in place of the shell's marker. Neither
-// may end its element early.
-function withGame(shell, script) {
-  const code = fs.readFileSync(script, 'utf8');
-  const wasm = fs.readFileSync(script.replace(/\.js$/, '.wasm')).toString('base64');
-  if (/<\/script/i.test(code)) {
-    fail(`${script} holds an end of a script element`);
-  }
+// The game's script and its wasm in place of the shell's marker, each
+// gzipped as base64, which cannot end its element early. Gzip's header
+// holds no time here, so the same game gives the same bytes.
+function withGame(shell, code, wasm) {
   if (shell.split(kGameMarker).length !== 2) {
     fail(`the shell holds no single ${kGameMarker}`);
   }
-  return shell.replace(kGameMarker, () => `${kGameBlock}${code}</script>\n${kWasmBlock}${wasm}</script>`);
+  const packed = (bytes) => zlib.gzipSync(bytes, {level: zlib.constants.Z_BEST_COMPRESSION}).toString('base64');
+  return shell.replace(kGameMarker, () =>
+    `${kDataBlock('game')}${packed(code)}</script>\n${kDataBlock('wasm')}${packed(wasm)}</script>`);
 }
 
 const escaped = (text) => text.replaceAll('&', '&amp;').replaceAll('<', '&lt;').replaceAll('>', '&gt;');
@@ -182,13 +182,15 @@ function main() {
   if (!page) {
     fail('usage: node make_pages.js SHELL SCRIPT GAME PAGE [SITE]');
   }
-  const html = withOpening(withGame(fs.readFileSync(shell, 'utf8'), script), opening(game));
-  fs.writeFileSync(page, sealed(html, {site: false}));
+  const code = fs.readFileSync(script, 'utf8');
+  const wasm = fs.readFileSync(script.replace(/\.js$/, '.wasm'));
+  const html = withOpening(withGame(fs.readFileSync(shell, 'utf8'), code, wasm), opening(game));
+  fs.writeFileSync(page, sealed(html, {site: false, game: code}));
   if (!site) {
     return;
   }
   fs.mkdirSync(site, {recursive: true});
-  fs.writeFileSync(path.join(site, 'index.html'), sealed(html, {site: true}));
+  fs.writeFileSync(path.join(site, 'index.html'), sealed(html, {site: true, game: code}));
   writeHostFiles(site);
   writeWorker(site);
 }

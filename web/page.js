@@ -320,24 +320,25 @@
   };
 
   // The page's one Trusted Types policy, the one its own policy names: it
-  // makes a script of the game's own data block, and a worker of the site's
-  // own worker, and of nothing else. A browser without Trusted Types takes
-  // them as they are.
+  // makes a script of the game's own script, as unpacked from its data
+  // block, and a worker of the site's own worker, and of nothing else. A
+  // browser without Trusted Types takes them as they are.
   const kWorker = 'service-worker.js';
+  let gameScript = null;
   let policy;
   function trusted(kind, value) {
     if (!window.trustedTypes) {
       return value;
     }
     const only = (expected, what) => (given) => {
-      if (given !== expected) {
+      if (given !== expected()) {
         throw new TypeError(`not the ${what}`);
       }
       return given;
     };
     policy ??= trustedTypes.createPolicy('peruko-quiz', {
-      createScript: only(document.getElementById('game').text, 'game\'s script'),
-      createScriptURL: only(kWorker, 'site\'s worker'),
+      createScript: only(() => gameScript, 'game\'s script'),
+      createScriptURL: only(() => kWorker, 'site\'s worker'),
     });
     return policy[kind](value);
   }
@@ -375,15 +376,28 @@
   const whenIdle = (callback) => (window.requestIdleCallback ?
     requestIdleCallback(callback, {timeout: 100}) : setTimeout(callback));
 
-  // The game's script and its wasm, which the build put into the page as
-  // text: the script runs as a script of its own, which the page's policy
-  // allows by its hash.
-  function begin() {
-    Module.wasmBinary = Uint8Array.from(atob(document.getElementById('wasm').text), (c) => c.charCodeAt(0));
+  // The game's script and its wasm, which the build put into the page
+  // gzipped, as base64 text. The script runs as a script of its own, which
+  // the page's policy allows by its hash. A browser that cannot unpack them
+  // says so, and the opening stays as it is.
+  async function unpacked(id) {
+    const packed = Uint8Array.from(atob(document.getElementById(id).text), (c) => c.charCodeAt(0));
+    const stream = new Blob([packed]).stream().pipeThrough(new DecompressionStream('gzip'));
+    return new Uint8Array(await new Response(stream).arrayBuffer());
+  }
+
+  async function begin() {
+    const [code, wasm] = await Promise.all([unpacked('game'), unpacked('wasm')]);
+    gameScript = new TextDecoder().decode(code);
+    Module.wasmBinary = wasm;
     const script = document.createElement('script');
-    script.text = trusted('createScript', document.getElementById('game').text);
+    script.text = trusted('createScript', gameScript);
     document.body.append(script);
     PerukoQuiz(Module);
+  }
+
+  function cannotBegin() {
+    notice.textContent = 'このブラウザーではゲームを始められません。';
   }
 
   let started = false;
@@ -397,7 +411,7 @@
       field.focus();
     }
     offerSite();
-    whenIdle(begin);
+    whenIdle(() => begin().catch(cannotBegin));
   }
   requestAnimationFrame(() => whenIdle(start));
   setTimeout(start, 500);

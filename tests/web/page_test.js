@@ -229,6 +229,15 @@ testNeeding('early', 'a line typed before the game has started is echoed once, w
   await page.close();
 });
 
+testNeeding('early', 'a browser that cannot unpack the game says so, under the opening', async () => {
+  const page = await openPage({early: 'delete window.DecompressionStream;'});
+  await page.waitFor(() => document.getElementById('notice').textContent !== '');
+  assert.equal(await page.evaluate(() => document.getElementById('notice').textContent),
+               'このブラウザーではゲームを始められません。');
+  assert.equal(await transcript(page), kOpening);
+  await page.close();
+});
+
 test('a line typed at once after a reload comes after the replayed lines, as in a game without the reload',
      async (t) => {
        const lines = ['2', '1'];

@@ -72,12 +72,14 @@ test('each page\'s policy allows its own scripts and style by their hashes, and 
   for (const {name, file, also} of pages) {
     const page = await browser.raw.newPage();
     await page.goto(pathToFileURL(file).href);
+    await page.waitForFunction(() => window.Module?.calledRun);
     // The elements as the browser's own parser reads them.
     const {policy, scripts, styles} = await page.evaluate(() => ({
       policy: [...document.querySelectorAll('meta[http-equiv="Content-Security-Policy"]')].map((meta) => meta.content),
-      // The game's script runs from its data block, as a script of its own
-      // once the game has started; the wasm's is not run, and needs no hash.
-      scripts: [...new Set([...document.scripts].filter((script) => script.id !== 'wasm').map((script) => script.text))],
+      // The scripts that run: the page's own and, once the game has started,
+      // the game's, unpacked from its data block. The data blocks run
+      // nothing and need no hash.
+      scripts: [...document.scripts].filter((script) => script.type === '').map((script) => script.text),
       styles: [...document.querySelectorAll('style')].map((style) => style.textContent),
     }));
     await page.close();
