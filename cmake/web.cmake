@@ -20,25 +20,27 @@ endif()
 # The page's favicon, PERUKO_FAVICON.
 include(${PROJECT_SOURCE_DIR}/cmake/icon.cmake)
 
-# The page: the shell's console, with its script (web/page.js) inside, and
-# the game. The game is linked as a script and its wasm, in a folder of its
-# own, away from the command's script; the step after, web/make_pages.js,
-# puts both into the shell, seals the page with its policy and makes the site
-# from it. The script only makes the game (PerukoQuiz) when the page asks,
-# after its first frame; the wasm goes beside it as base64 text that the
-# browser does not parse as script, and the page hands it to the game, which
-# compiles it as it starts, without a fetch of its own, which the policy
+# The page: the shell, with its script (web/page.js) inside, and the game,
+# with the page's console (web/page_host.js) inside its script, as the
+# command has its harness. The game is linked as a script and its wasm, in a
+# folder of its own, away from the command's script; the step after,
+# web/make_pages.js, puts both into the shell gzipped, seals the page with
+# its policy and makes the site from it. The page unpacks them and makes the
+# game (PerukoQuiz) after its first frame, handing it the wasm, which it
+# compiles as it starts, without a fetch of its own, which the policy
 # refuses.
 set(page_shell ${PROJECT_BINARY_DIR}/peruko-quiz-shell.html)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/page.js)
 file(READ ${PROJECT_SOURCE_DIR}/web/page.js PERUKO_PAGE_SCRIPT)
 configure_file(${PROJECT_SOURCE_DIR}/web/peruko-quiz.html ${page_shell} @ONLY)
+set(page_host ${PROJECT_SOURCE_DIR}/web/page_host.js)
 set_target_properties(peruko-quiz PROPERTIES
     SUFFIX .js
     RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/page
-    CXX_LINKER_LAUNCHER "${link_launcher}")
+    CXX_LINKER_LAUNCHER "${link_launcher}"
+    LINK_DEPENDS ${page_host})
 target_link_options(peruko-quiz PRIVATE ${web_link_options} -sENVIRONMENT=web -sWASM_ASYNC_COMPILATION=0
-    -sMODULARIZE=1 -sEXPORT_NAME=PerukoQuiz)
+    -sMODULARIZE=1 -sEXPORT_NAME=PerukoQuiz --pre-js ${page_host})
 
 # The site, for a static host: index.html, the same page, with its manifest,
 # its icons and the worker that keeps it all for offline play

@@ -1,6 +1,6 @@
-// ESLint's recommended rules over the page's script, the Node command's
-// harness, the site's worker, the build's step that makes the pages, and the
-// page's tests and benchmark. The packages come from the page tests'
+// ESLint's recommended rules over the page's script and console, the Node
+// command's harness, the site's worker, the build's step that makes the
+// pages, and the page's tests and benchmark. The packages come from the page tests'
 // lockfile, installed in the build's own folder (NODE_PATH).
 'use strict';
 
@@ -17,6 +17,11 @@ module.exports = [
     // PerukoQuiz, which the game's script defines, makes the game from it.
     files: ['web/page.js'],
     languageOptions: {sourceType: 'script', globals: {...globals.browser, Module: 'readonly', PerukoQuiz: 'readonly'}},
+  },
+  {
+    // The page's console, put before Emscripten's script, inside its scope.
+    files: ['web/page_host.js'],
+    languageOptions: {sourceType: 'script', globals: {...globals.browser, Module: 'writable'}},
   },
   {
     // The harness is put before Emscripten's script, inside its scope.

@@ -56,6 +56,10 @@ const otherRequests = (page, url) =>
 
 const openPage = (options) => browser.open(pageUrl, options);
 
+// The game started, and with it its console, whose encoder the page's
+// cases call.
+const waitGame = (page) => page.waitFor(() => window.Module?.calledRun);
+
 // A reload that must show a fresh game: the opening, once, and nothing more,
 // when the game has taken it over and read a line.
 async function reloadFresh(page) {
@@ -338,6 +342,7 @@ test('Japanese through an input method: a full-width digit misses, an ideographi
 
 test('a character without a code page 932 form goes as a question mark and is shown as typed', async () => {
   const page = await openPage();
+  await waitGame(page);
   assert.deepEqual(await page.evaluate(() => Module.toCodePage932('😀a')), [0x3F, 0x61]);
   await waitReady(page);
   await page.typeLine('2');
@@ -531,6 +536,7 @@ test('axe finds nothing to fix, at load and after a game', async () => {
 
 test('the encoder gives what glibc\'s CP932 gives', async () => {
   const page = await openPage();
+  await waitGame(page);
   // Every character the browser decodes from code page 932, beside the ones
   // that glibc takes as well and some that neither takes.
   const {mapped, unmapped} = await page.evaluate(() => {

@@ -1,0 +1,251 @@
+// The game in the page: a code page 932 console with line input, put before
+// Emscripten's script for the page, inside its scope, as web/node_host.js is
+// for the Node command. The game writes its own bytes and reads one
+// submitted line per read; this host only shows the one and hands over the
+// other. Everything else is the game's.
+//
+// The page's own script (web/page.js) hears the player from the first frame
+// on and queues each line in `Module.lines`, its text or null for an end of
+// input, calling `Module.onLine` when one comes; it starts the game, and
+// this script with it, once that frame is drawn. It hands over
+// `Module.ended`, which this host calls when a game ends, and takes
+// `Module.newGame` from it, to play again.
+(() => {
+  'use strict';
+
+  const transcript = document.getElementById('transcript');
+  const field = document.getElementById('line');
+
+  // Typed text to code page 932, as the Encoding Standard builds its
+  // Shift_JIS encoder: the inverse of the browser's own decoder, without
+  // rows 0xED and 0xEE, which repeat rows 0xFA to 0xFC, and the first code
+  // of a character kept where it has several. Beside that, what glibc's
+  // CP932 takes as well, so that the game gets from the page the bytes it
+  // gets from a UTF-8 terminal; and not U+0080, which glibc does not take.
+  function codePage932Encoder() {
+    const decoder = new TextDecoder('shift_jis');
+    const table = new Map();
+    const learn = (character, bytes) => {
+      if (character.length === 1 && character !== '\uFFFD' && !table.has(character)) {
+        table.set(character, bytes);
+      }
+    };
+    for (let byte = 0x00; byte <= 0xDF; byte++) {
+      if (byte <= 0x7F || byte >= 0xA1) {
+        learn(decoder.decode(Uint8Array.of(byte)), [byte]);
+      }
+    }
+    // The double-byte codes in one decode, each ended by a line feed, which
+    // no trail byte is: one call instead of twenty thousand. A code without
+    // a character decodes as U+FFFD, followed by its trail where that is
+    // ASCII, and is not learnt either way.
+    const codes = [];
+    for (let lead = 0x81; lead <= 0xFC; lead++) {
+      if ((lead >= 0xA0 && lead <= 0xDF) || lead === 0xED || lead === 0xEE) {
+        continue;
+      }
+      for (let trail = 0x40; trail <= 0xFC; trail++) {
+        if (trail !== 0x7F) {
+          codes.push([lead, trail]);
+        }
+      }
+    }
+    const decoded = decoder.decode(Uint8Array.from(codes.flatMap((code) => [...code, 0x0A]))).split('\n');
+    codes.forEach((code, index) => learn(decoded[index], code));
+    const glibcAlso = [
+      ['\u00A5', [0x5C]], ['\u203E', [0x7E]],             // ¥ ‾
+      ['\u00A2', [0x81, 0x91]], ['\u00A3', [0x81, 0x92]], // ¢ £
+      ['\u00AC', [0x81, 0xCA]], ['\u2014', [0x81, 0x5C]], // ¬ —
+      ['\u2016', [0x81, 0x61]], ['\u2212', [0x81, 0x7C]], // ‖ −
+      ['\u301C', [0x81, 0x60]],                           // 〜
+    ];
+    glibcAlso.forEach((pair) => table.set(...pair));
+    // A character that code page 932 lacks is a question mark.
+    return (text) => {
+      const bytes = [];
+      for (const character of text) {
+        bytes.push(...(table.get(character) || [0x3F]));
+      }
+      return bytes;
+    };
+  }
+  // Made at the first line read: the first prompt waits for nothing the
+  // game does not need.
+  let encoder = null;
+  const toCodePage932 = (text) => (encoder ??= codePage932Encoder())(text);
+
+  // The lines this game has read, kept in this tab's own sessionStorage, so
+  // that a tab the browser discarded and reloads plays the same game again:
+  // the game is deterministic, the same lines read give the same game. An
+  // end of input is kept as null. Storage never stands in the game's way: a
+  // line that cannot be kept gives up the store for this game, and a store
+  // that cannot be read back is a fresh game.
+  const kStoreKey = 'peruko-quiz:lines';
+
+  function forgetLines() {
+    try {
+      sessionStorage.removeItem(kStoreKey);
+    } catch {
+      // No storage: nothing was kept.
+    }
+  }
+
+  function storedLines() {
+    try {
+      const stored = JSON.parse(sessionStorage.getItem(kStoreKey));
+      if (stored !== null && Array.isArray(stored.lines) && stored.lines.every((line) => line === null || typeof line === 'string')) {
+        return stored.lines;
+      }
+    } catch {
+      // Cut short, or not the page's own: a fresh game.
+    }
+    forgetLines();
+    return [];
+  }
+
+  // One game's console: the decoder of what it writes (a character cut
+  // between two writes waits in it; made at the game's first write, since a
+  // Shift_JIS decoder takes the browser a while to make), a carriage return
+  // that may begin the next write's CR LF, the line being read (its text,
+  // the bytes of it not read yet, and whether it is a replayed one, kept
+  // already), how many of the queue's first lines are replayed, and the
+  // lines read so far, or null once they could not be kept.
+  //
+  // Emscripten's minifier, which this script goes through, takes no
+  // optional chaining, and loses a destructuring's names: neither is here.
+  let decoder;
+  let heldReturn;
+  let reading;
+  let replays;
+  let kept;
+
+  // What of the page's opening the game has not written yet, or null once
+  // the transcript is the game's own. The game's writes that match it are
+  // already shown; the first that does not, or a first read before all of
+  // it was written, makes the transcript what the game wrote.
+  let unwritten;
+
+  function takeOver() {
+    if (unwritten) {
+      const shown = transcript.textContent;
+      transcript.replaceChildren(shown.slice(0, shown.length - unwritten.length));
+    }
+    unwritten = null;
+  }
+
+  function keep(text) {
+    if (!kept) {
+      return;
+    }
+    kept.push(text);
+    try {
+      sessionStorage.setItem(kStoreKey, JSON.stringify({lines: kept}));
+    } catch {
+      kept = null;
+      forgetLines();
+    }
+  }
+
+  function show(text) {
+    transcript.append(text);
+    field.scrollIntoView({block: 'nearest'});
+  }
+
+  function echo(text) {
+    const line = document.createElement('span');
+    line.className = 'typed';
+    line.textContent = text + '\n';
+    show(line);
+  }
+
+  // The next line of the queue, whenever it was typed.
+  async function nextLine() {
+    while (Module.lines.length === 0) {
+      await new Promise((resolve) => { Module.onLine = resolve; });
+    }
+    Module.onLine = null;
+    const text = Module.lines.shift();
+    const replayed = replays > 0;
+    replays = Math.max(replays - 1, 0);
+    return {text, bytes: text === null ? new Uint8Array(0) : Uint8Array.from([...toCodePage932(text), 0x0A]), replayed};
+  }
+
+  Module.consoleHost = {
+    inputIsConsole: true,
+    outputIsConsole: true,
+    write(bytes) {
+      decoder ??= new TextDecoder('shift_jis');
+      let text = heldReturn + decoder.decode(bytes, {stream: true});
+      heldReturn = text.endsWith('\r') ? '\r' : '';
+      text = text.slice(0, text.length - heldReturn.length).replaceAll('\r\n', '\n');
+      if (unwritten !== null && unwritten.startsWith(text)) {
+        unwritten = unwritten.slice(text.length);
+      } else if (text) {
+        takeOver();
+        show(text);
+      }
+      return true;
+    },
+    // The next submitted line, or as much of it as the read asks for. A line
+    // is echoed where the game reads it, as the player saw it, and kept once
+    // the game has read all of it.
+    async read(capacity) {
+      takeOver();
+      if (!reading) {
+        reading = await nextLine();
+        if (reading.text !== null) {
+          echo(reading.text);
+        }
+      }
+      if (reading.bytes.length > capacity) {
+        const part = reading.bytes.subarray(0, capacity);
+        reading.bytes = reading.bytes.subarray(capacity);
+        return part;
+      }
+      const line = reading;
+      reading = null;
+      if (!line.replayed) {
+        keep(line.text);
+      }
+      return line.bytes;
+    },
+  };
+  Module.toCodePage932 = toCodePage932;
+
+  // A fresh game; the first keeps what the page shows, the opening.
+  function reset(first) {
+    decoder = null;
+    heldReturn = '';
+    reading = null;
+    replays = 0;
+    kept = [];
+    unwritten = first ? transcript.textContent : null;
+    if (!first) {
+      forgetLines();
+      transcript.replaceChildren();
+    }
+  }
+
+  function play() {
+    const ended = () => {
+      forgetLines();
+      Module.ended();
+    };
+    Module.ccall('main', 'number', [], [], {async: true}).then(ended, ended);
+  }
+
+  // The game that starts with the page first replays what its tab kept:
+  // those lines go ahead of any typed before it started.
+  reset(true);
+  Module.onRuntimeInitialized = () => {
+    kept = storedLines();
+    Module.lines.unshift(...kept);
+    replays = kept.length;
+    play();
+  };
+
+  Module.newGame = () => {
+    reset(false);
+    play();
+  };
+})();
