@@ -2,20 +2,25 @@
 # holds the game, and the same game as a command for Node on standard input
 # and output. Both stand on the web channels, which wait for their host with
 # ASYNCIFY; the game runs when its host calls main, so that the host learns of
-# its return.
+# its return. Both are made as small as they can be: the fewer bytes the
+# page holds, the sooner a browser shows it. Emscripten's small allocator
+# (emmalloc) does for a game that allocates little, and the runtime reads no
+# more of its hosts' Module than the two things they give it.
 
-set(web_link_options -Oz -sTEXTDECODER=2 -sSUPPORT_ERRNO=0 -sASYNCIFY -sINVOKE_RUN=0 -sEXPORTED_RUNTIME_METHODS=ccall -sFILESYSTEM=0)
+set(web_link_options -Oz -sTEXTDECODER=2 -sSUPPORT_ERRNO=0 -sASYNCIFY -sINVOKE_RUN=0 -sEXPORTED_RUNTIME_METHODS=ccall
+    -sFILESYSTEM=0 -sMALLOC=emmalloc "-sINCOMING_MODULE_JS_API=[wasmBinary,onRuntimeInitialized]")
 
-# Debian's emscripten finds its JavaScript tools' modules (acorn) only where
-# Debian keeps them, and only when told.
-set(link_launcher "")
+# Emscripten's JavaScript tools stand on acorn, and so does the step after
+# linking (web/make_pages.js): in Emscripten's own node_modules, or, in
+# Debian's emscripten, only where Debian keeps it, and only when told.
+set(node_path ${EMSCRIPTEN_ROOT_PATH}/node_modules)
 if(EXISTS /usr/share/nodejs/acorn)
-    set(node_path /usr/share/nodejs)
-    if(DEFINED ENV{NODE_PATH})
-        string(APPEND node_path ":$ENV{NODE_PATH}")
-    endif()
-    set(link_launcher ${CMAKE_COMMAND} -E env NODE_PATH=${node_path})
+    string(APPEND node_path ":/usr/share/nodejs")
 endif()
+if(DEFINED ENV{NODE_PATH})
+    string(APPEND node_path ":$ENV{NODE_PATH}")
+endif()
+set(js_tools_env ${CMAKE_COMMAND} -E env NODE_PATH=${node_path})
 
 # The page's favicon, PERUKO_FAVICON.
 include(${PROJECT_SOURCE_DIR}/cmake/icon.cmake)
@@ -37,7 +42,7 @@ set(page_host ${PROJECT_SOURCE_DIR}/web/page_host.js)
 set_target_properties(peruko-quiz PROPERTIES
     SUFFIX .js
     RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/page
-    CXX_LINKER_LAUNCHER "${link_launcher}"
+    CXX_LINKER_LAUNCHER "${js_tools_env}"
     LINK_DEPENDS ${page_host})
 target_link_options(peruko-quiz PRIVATE ${web_link_options} -sENVIRONMENT=web -sWASM_ASYNC_COMPILATION=0
     -sMODULARIZE=1 -sEXPORT_NAME=PerukoQuiz --pre-js ${page_host})
@@ -63,7 +68,7 @@ if(PERUKO_SITE_ICONS)
 endif()
 add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/peruko-quiz.html ${site_files}
     ${site_steps}
-    COMMAND ${NODE} ${make_pages} ${page_shell} $<TARGET_FILE:peruko-quiz> $<TARGET_FILE:peruko-quiz-node>
+    COMMAND ${js_tools_env} ${NODE} ${make_pages} ${page_shell} $<TARGET_FILE:peruko-quiz> $<TARGET_FILE:peruko-quiz-node>
         ${PROJECT_BINARY_DIR}/peruko-quiz.html ${site_argument}
     DEPENDS ${page_shell} peruko-quiz peruko-quiz-node ${make_pages} ${PROJECT_SOURCE_DIR}/web/stop_at_first_read.js
         ${PROJECT_SOURCE_DIR}/web/hosting/headers.js ${PROJECT_SOURCE_DIR}/web/service-worker.js
@@ -78,7 +83,7 @@ target_link_libraries(peruko-quiz-node PRIVATE quiz)
 set_target_properties(peruko-quiz-node PROPERTIES
     OUTPUT_NAME peruko-quiz
     SUFFIX .js
-    CXX_LINKER_LAUNCHER "${link_launcher}"
+    CXX_LINKER_LAUNCHER "${js_tools_env}"
     LINK_DEPENDS ${node_host})
 # One file, the wasm inside the script.
 target_link_options(peruko-quiz-node PRIVATE ${web_link_options} -sENVIRONMENT=node -sSINGLE_FILE=1 --pre-js ${node_host})

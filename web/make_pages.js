@@ -27,6 +27,9 @@ const fs = require('node:fs');
 const path = require('node:path');
 const zlib = require('node:zlib');
 const hosting = require('./hosting/headers.js');
+// The parser that Emscripten's own tools stand on: the build finds it where
+// Emscripten keeps it, and the site's tests in their own packages.
+const acorn = require('acorn');
 
 const kPolicyMeta = /<meta http-equiv="Content-Security-Policy" content="[^"]*">/g;
 const kWorker = 'service-worker.js';
@@ -115,6 +118,42 @@ function opening(game) {
   return new TextDecoder('shift_jis').decode(written).replaceAll('\r\n', '\n');
 }
 
+// The page's own script as a browser gets it: without its comments, which
+// a browser reads all the same before it can draw the page. A comment on a
+// line of its own goes with its line, one after code with the spaces before
+// it; the parser finds them, so no string or pattern is taken for one.
+function withoutComments(source) {
+  const cuts = [];
+  acorn.parse(source, {
+    ecmaVersion: 'latest',
+    onComment(block, text, start, end) {
+      const lineStart = source.lastIndexOf('\n', start - 1) + 1;
+      const before = source.slice(lineStart, start);
+      if (/^[ \t]*$/.test(before) && source[end] === '\n') {
+        cuts.push([lineStart, end + 1]);
+      } else {
+        cuts.push([start - (before.length - before.trimEnd().length), end]);
+      }
+    },
+  });
+  let kept = '';
+  let from = 0;
+  for (const [start, end] of cuts) {
+    kept += source.slice(from, start);
+    from = end;
+  }
+  return kept + source.slice(from);
+}
+
+// The shell's one plain inline script, the page's own, without its comments.
+function withPageScript(shell) {
+  const scripts = [...shell.matchAll(/(<script>)([\s\S]*?)(<\/script>)/g)];
+  if (scripts.length !== 1) {
+    fail(`the shell holds ${scripts.length} plain scripts, not one`);
+  }
+  return shell.replace(scripts[0][0], () => scripts[0][1] + withoutComments(scripts[0][2]) + scripts[0][3]);
+}
+
 // The game's script and its wasm in place of the shell's marker, each
 // gzipped as base64, which cannot end its element early. Gzip's header
 // holds no time here, so the same game gives the same bytes.
@@ -184,7 +223,7 @@ function main() {
   }
   const code = fs.readFileSync(script, 'utf8');
   const wasm = fs.readFileSync(script.replace(/\.js$/, '.wasm'));
-  const html = withOpening(withGame(fs.readFileSync(shell, 'utf8'), code, wasm), opening(game));
+  const html = withOpening(withGame(withPageScript(fs.readFileSync(shell, 'utf8')), code, wasm), opening(game));
   fs.writeFileSync(page, sealed(html, {site: false, game: code}));
   if (!site) {
     return;
