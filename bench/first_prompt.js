@@ -9,7 +9,9 @@
 // figures. A prompt counts as shown once the frame that holds it has been
 // drawn: the end of the task after the next animation frame. Then
 // Lighthouse's Performance score for the site, gzipped from a local server,
-// as a phone and as a desktop. bench/web runs it:
+// as a phone and as a desktop: the median of five runs each, since one run's
+// score varies with the machine, as Lighthouse's own guidance says.
+// bench/web runs it:
 //
 //   node bench/first_prompt.js PAGE SITE CHROMIUM FIREFOX
 //
@@ -24,10 +26,11 @@ const {pathToFileURL} = require('node:url');
 const {launch: launchDriver} = require('../tests/web/puppeteer_driver.js');
 const {serveSite} = require('../tests/web/site_server.js');
 
-const kRounds = 60;
+const kRounds = 150;
 const kRatioTarget = 1.05;
 const kControlTolerance = 0.03;
 const kScoreTarget = 100;
+const kLighthouseRuns = 5;
 
 const [pagePath, siteDir, chromium, firefox] = process.argv.slice(2);
 
@@ -149,15 +152,20 @@ async function performanceScores() {
   try {
     const scores = {};
     for (const [formFactor, config] of [['mobile', undefined], ['desktop', desktop]]) {
-      const tab = await browser.newPage();
-      const {lhr} = await lighthouse(site.url, {logLevel: 'error', onlyCategories: ['performance']}, config, tab);
-      const metric = (id) => lhr.audits[id].displayValue;
-      scores[formFactor] = {
-        score: Math.round(lhr.categories.performance.score * 100),
-        details: `FCP ${metric('first-contentful-paint')}, LCP ${metric('largest-contentful-paint')}, ` +
-                 `TBT ${metric('total-blocking-time')}, CLS ${metric('cumulative-layout-shift')}`,
-      };
-      await tab.close();
+      const runs = [];
+      for (let run = 0; run < kLighthouseRuns; run++) {
+        const tab = await browser.newPage();
+        const {lhr} = await lighthouse(site.url, {logLevel: 'error', onlyCategories: ['performance']}, config, tab);
+        await tab.close();
+        const metric = (id) => lhr.audits[id].displayValue;
+        runs.push({
+          score: Math.round(lhr.categories.performance.score * 100),
+          details: `FCP ${metric('first-contentful-paint')}, LCP ${metric('largest-contentful-paint')}, ` +
+                   `TBT ${metric('total-blocking-time')}, CLS ${metric('cumulative-layout-shift')}`,
+        });
+      }
+      runs.sort((a, b) => a.score - b.score);
+      scores[formFactor] = {...runs[Math.floor(runs.length / 2)], low: runs[0].score, high: runs.at(-1).score};
     }
     return scores;
   } finally {
@@ -187,9 +195,9 @@ async function main() {
     noisy ||= !(Math.abs(result.control - 1) <= kControlTolerance);
   }
   if (chromium) {
-    console.log('Lighthouse Performance, the site gzipped from a local server:');
-    for (const [formFactor, {score, details}] of Object.entries(await performanceScores())) {
-      console.log(`  ${formFactor.padEnd(8)} ${String(score).padStart(3)}  (${details})`);
+    console.log(`Lighthouse Performance, the site gzipped from a local server: the median of ${kLighthouseRuns} runs`);
+    for (const [formFactor, {score, details, low, high}] of Object.entries(await performanceScores())) {
+      console.log(`  ${formFactor.padEnd(8)} ${String(score).padStart(3)}  (runs ${low}-${high}; median run ${details})`);
       missed ||= score < kScoreTarget;
     }
   }

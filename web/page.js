@@ -154,18 +154,29 @@
   // the page's policy allows by its hash. A browser that cannot unpack them
   // says so, and the opening stays as it is.
   async function unpacked(id) {
-    const packed = Uint8Array.from(atob(document.getElementById(id).text), (c) => c.charCodeAt(0));
+    const text = atob(document.getElementById(id).text);
+    const packed = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; i++) {
+      packed[i] = text.charCodeAt(i);
+    }
     const stream = new Blob([packed]).stream().pipeThrough(new DecompressionStream('gzip'));
     return new Uint8Array(await new Response(stream).arrayBuffer());
   }
+
+  // Unpacking, running the game's script and making the game each take a
+  // task of their own, the browser idle before each: none of them keeps a
+  // slow phone from answering a tap for long.
+  const idle = () => new Promise((resolve) => whenIdle(resolve));
 
   async function begin() {
     const [code, wasm] = await Promise.all([unpacked('game'), unpacked('wasm')]);
     gameScript = new TextDecoder().decode(code);
     Module.wasmBinary = wasm;
+    await idle();
     const script = document.createElement('script');
     script.text = trusted('createScript', gameScript);
     document.body.append(script);
+    await idle();
     PerukoQuiz(Module);
   }
 
