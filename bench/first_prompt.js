@@ -9,8 +9,10 @@
 // figures. A prompt counts as shown once the frame that holds it has been
 // drawn: the end of the task after the next animation frame. Then
 // Lighthouse's Performance score for the site, gzipped from a local server,
-// as a phone and as a desktop: the median of five runs each, since one run's
-// score varies with the machine, as Lighthouse's own guidance says.
+// as a phone and as a desktop: the median of five runs each, each in a
+// fresh browser as Lighthouse's own command runs it, since one run's score
+// varies with the machine, as Lighthouse's guidance says; a browser kept
+// for run after run scores lower each time.
 // bench/web runs it:
 //
 //   node bench/first_prompt.js PAGE SITE CHROMIUM FIREFOX
@@ -148,28 +150,30 @@ async function performanceScores() {
   const {default: lighthouse} = await import(pathToFileURL(require.resolve('lighthouse')).href);
   const {default: desktop} = await import(pathToFileURL(require.resolve('lighthouse/core/config/desktop-config.js')).href);
   const site = await serveSite(siteDir, '/peruko-quiz/');
-  const browser = await launch('chrome', chromium);
   try {
     const scores = {};
     for (const [formFactor, config] of [['mobile', undefined], ['desktop', desktop]]) {
       const runs = [];
       for (let run = 0; run < kLighthouseRuns; run++) {
-        const tab = await browser.newPage();
-        const {lhr} = await lighthouse(site.url, {logLevel: 'error', onlyCategories: ['performance']}, config, tab);
-        await tab.close();
-        const metric = (id) => lhr.audits[id].displayValue;
-        runs.push({
-          score: Math.round(lhr.categories.performance.score * 100),
-          details: `FCP ${metric('first-contentful-paint')}, LCP ${metric('largest-contentful-paint')}, ` +
-                   `TBT ${metric('total-blocking-time')}, CLS ${metric('cumulative-layout-shift')}`,
-        });
+        const browser = await launch('chrome', chromium);
+        try {
+          const tab = await browser.newPage();
+          const {lhr} = await lighthouse(site.url, {logLevel: 'error', onlyCategories: ['performance']}, config, tab);
+          const metric = (id) => lhr.audits[id].displayValue;
+          runs.push({
+            score: Math.round(lhr.categories.performance.score * 100),
+            details: `FCP ${metric('first-contentful-paint')}, LCP ${metric('largest-contentful-paint')}, ` +
+                     `TBT ${metric('total-blocking-time')}, CLS ${metric('cumulative-layout-shift')}`,
+          });
+        } finally {
+          await browser.close();
+        }
       }
       runs.sort((a, b) => a.score - b.score);
       scores[formFactor] = {...runs[Math.floor(runs.length / 2)], low: runs[0].score, high: runs.at(-1).score};
     }
     return scores;
   } finally {
-    await browser.close();
     await site.close();
   }
 }
