@@ -1,7 +1,7 @@
 // ESLint's recommended rules over the page's script and console, the Node
 // command's harness, the site's worker, the build's step that makes the
-// pages, and the page's tests and benchmark. The packages come from the page tests'
-// lockfile, installed in the build's own folder (NODE_PATH).
+// pages, and the page's tests and benchmark. The packages come from the
+// page tests' lockfile, installed in the build's own folder (NODE_PATH).
 'use strict';
 
 const js = require('@eslint/js');

@@ -137,15 +137,8 @@
     navigator.serviceWorker?.register(workerAddress).catch(() => {});
   }
 
-  // The first frame shows the opening, and the input with the focus where
-  // its autofocus gives it. Once that frame is drawn and the browser is idle
-  // (or at once, where it cannot tell: WebKit), the page finds its elements,
-  // gives the input the focus where the browser did not (WebKit, at times)
-  // and offers the site; when it is idle again, the game starts. So the
-  // game's setting up (its script, its wasm, the tab's kept lines, whose
-  // storage waits on the browser) never holds up the first frame. A tab
-  // that draws nothing starts it all after a moment. Lines typed until then
-  // wait in the queue.
+  // When the browser is idle, or at the next task where it cannot tell
+  // (WebKit).
   const whenIdle = (callback) => (window.requestIdleCallback ?
     requestIdleCallback(callback, {timeout: 100}) : setTimeout(callback));
 
@@ -184,6 +177,15 @@
     notice.textContent = 'このブラウザーではゲームを始められません。';
   }
 
+  // The first frame shows the opening, and the input with the focus where
+  // its autofocus gives it. Once that frame is drawn and the browser is idle
+  // (or at once, where it cannot tell: WebKit), the page finds its elements,
+  // gives the input the focus where the browser did not (WebKit, at times)
+  // and offers the site; when it is idle again, the game starts. So the
+  // game's setting up (its script, its wasm, the tab's kept lines, whose
+  // storage waits on the browser) never holds up the first frame. A tab
+  // that draws nothing starts it all after a moment. Lines typed until then
+  // wait in the queue.
   let started = false;
   function start() {
     if (started) {
