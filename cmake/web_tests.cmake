@@ -39,6 +39,15 @@ find_program(XVFB_RUN xvfb-run)
 find_program(MINIBROWSER MiniBrowser PATHS /usr/lib/x86_64-linux-gnu/webkit2gtk-4.1 /usr/lib/webkit2gtk-4.1
     /usr/libexec/webkit2gtk-4.1 NO_DEFAULT_PATH)
 set(node_dir ${CMAKE_BINARY_DIR}/web-tests)
+# The screen reader and what it speaks with, as Debian ships them.
+find_program(ORCA orca)
+find_program(OPENBOX openbox)
+find_program(XDOTOOL xdotool)
+find_program(DBUS_RUN_SESSION dbus-run-session)
+find_program(AT_SPI_BUS_LAUNCHER at-spi-bus-launcher PATHS /usr/libexec /usr/lib/at-spi2-core NO_DEFAULT_PATH)
+find_program(SPEECH_DISPATCHER speech-dispatcher)
+find_program(SD_ESPEAK_NG sd_espeak-ng PATHS /usr/lib/speech-dispatcher-modules
+    /usr/lib/x86_64-linux-gnu/speech-dispatcher-modules NO_DEFAULT_PATH)
 
 # The site (index.html, manifest, icons, worker) needs the icons' PNGs.
 find_program(RSVG_CONVERT rsvg-convert)
@@ -95,6 +104,26 @@ foreach(browser chrome firefox webkit)
         ENVIRONMENT "NODE_PATH=${node_dir}/node_modules;PERUKO_PAGE=${web_dir}/peruko-quiz.html;PERUKO_SITE=${web_dir}/site;PERUKO_BROWSER=${browser};PERUKO_BROWSER_PATH=${executable};PERUKO_DIALOGUE=$<TARGET_FILE:print_dialogue>;PERUKO_SCREENSHOT=${web_dir}/game-in-${browser}.png;PERUKO_ICON=${PERUKO_ICON}"
         TIMEOUT 600
         FIXTURES_REQUIRED web_packages)
+
+    # The page as a player who listens hears it, through Orca, which reads
+    # Chromium's and Firefox's windows: each run on an X display and in a
+    # D-Bus session of its own, one at a time, since each Orca waits on the
+    # speech of a whole game.
+    if(browser STREQUAL webkit)
+        add_skipped_test(web.screen_reader.webkit
+            "No WebKit browser gives Orca the page here: WebKitGTK's MiniBrowser and GNOME Web give it their window's title alone")
+    elseif(NOT (ORCA AND OPENBOX AND XDOTOOL AND XVFB_RUN AND DBUS_RUN_SESSION AND AT_SPI_BUS_LAUNCHER AND SPEECH_DISPATCHER AND SD_ESPEAK_NG))
+        add_skipped_test(web.screen_reader.${browser}
+            "Orca or what it needs is missing (Debian: orca openbox xdotool xvfb dbus speech-dispatcher speech-dispatcher-espeak-ng): the page under a screen reader in ${browser}")
+    else()
+        add_test(NAME web.screen_reader.${browser} COMMAND ${XVFB_RUN} --auto-servernum "--server-args=-screen 0 1024x768x24"
+            ${DBUS_RUN_SESSION} -- ${NODE} ${CMAKE_SOURCE_DIR}/tests/web/screen_reader_test.js)
+        set_tests_properties(web.screen_reader.${browser} PROPERTIES
+            ENVIRONMENT "NODE_PATH=${node_dir}/node_modules;PERUKO_PAGE=${web_dir}/peruko-quiz.html;PERUKO_BROWSER=${browser};PERUKO_BROWSER_PATH=${executable}"
+            TIMEOUT 900
+            RESOURCE_LOCK screen_reader
+            FIXTURES_REQUIRED web_packages)
+    endif()
 
     # The pages' policy, and the site on each host offline, installed and
     # updated; in Chromium, Lighthouse too. Through puppeteer: a worker, a

@@ -33,7 +33,7 @@ const acorn = require('acorn');
 
 const kPolicyMeta = /<meta http-equiv="Content-Security-Policy" content="[^"]*">/g;
 const kWorker = 'service-worker.js';
-const kTranscript = /(<div id="transcript"[^>]*>)[^<]*(<\/div>)/;
+const kOpening = /(<div id="opening"[^>]*>)[^<]*(<\/div>)/;
 const kGameMarker = '<!-- the game -->';
 // The game's data blocks, which page.js reads by their ids.
 const kDataBlock = (id) => `<script id="${id}" type="application/gzip">`;
@@ -171,10 +171,10 @@ const escaped = (text) => text.replaceAll('&', '&amp;').replaceAll('<', '&lt;').
 // The transcript with the game's opening in it; run again on a page that
 // has one, it writes it anew.
 function withOpening(html, text) {
-  if (!kTranscript.test(html)) {
-    fail('the page has no transcript of text alone');
+  if (!kOpening.test(html)) {
+    fail('the page has no opening of text alone');
   }
-  return html.replace(kTranscript, (_, open, close) => open + escaped(text) + close);
+  return html.replace(kOpening, (_, open, close) => open + escaped(text) + close);
 }
 
 // The files of the site that a browser fetches: all but the host's.

@@ -127,8 +127,10 @@
 
   function takeOver() {
     if (unwritten) {
-      const shown = transcript.textContent;
-      transcript.replaceChildren(shown.slice(0, shown.length - unwritten.length));
+      const opening = document.getElementById(kOpeningId);
+      const shown = opening.textContent;
+      opening.textContent = shown.slice(0, shown.length - unwritten.length);
+      turn = opening;
     }
     unwritten = null;
   }
@@ -146,9 +148,33 @@
     }
   }
 
-  function show(text) {
-    transcript.append(text);
-    field.scrollIntoView({block: 'nearest'});
+  // A turn is what the game writes from one line it reads to the next read
+  // that waits for the player, with that line: one element, added to the
+  // transcript as a whole when the game waits. A screen reader hears each
+  // addition to the log once, where a text grown in place is read again
+  // from its top, and of several additions at once some are dropped or
+  // reordered. A game's first turn, its opening, is the element that the
+  // input's description names, so that the first prompt is heard with the
+  // focus; the page holds it from its first frame on.
+  const kOpeningId = 'opening';
+  let turn;
+
+  function show(node) {
+    turn.append(node);
+  }
+
+  // A replay's turns were heard before the reload: each is off the log's
+  // live announcements, and a screen reader hears only the turn that the
+  // player must answer after them.
+  function endTurn() {
+    if (replays > 0) {
+      turn.setAttribute('aria-live', 'off');
+    }
+    if (!turn.isConnected && turn.hasChildNodes()) {
+      transcript.append(turn);
+      field.scrollIntoView({block: 'nearest'});
+    }
+    turn = document.createElement('div');
   }
 
   function echo(text) {
@@ -192,6 +218,7 @@
     async read(capacity) {
       takeOver();
       if (!reading) {
+        endTurn();
         reading = await nextLine();
         if (reading.text !== null) {
           echo(reading.text);
@@ -219,8 +246,12 @@
     reading = null;
     replays = 0;
     kept = [];
-    unwritten = first ? transcript.textContent : null;
-    if (!first) {
+    turn = document.createElement('div');
+    if (first) {
+      unwritten = transcript.textContent;
+    } else {
+      unwritten = null;
+      turn.id = kOpeningId;
       forgetLines();
       transcript.replaceChildren();
     }
@@ -228,6 +259,7 @@
 
   function play() {
     const ended = () => {
+      endTurn();
       forgetLines();
       Module.ended();
     };

@@ -289,7 +289,7 @@ test('where the opening in the page is not what the game writes, the game\'s own
   ];
   for (const [name, opening] of cases) {
     const file = path.join(scratch, `${name}.html`);
-    const html = built.replace(/(<div id="transcript"[^>]*>)[^<]*(<\/div>)/, (_, open, close) => open + opening + close);
+    const html = built.replace(/(<div id="opening"[^>]*>)[^<]*(<\/div>)/, (_, open, close) => open + opening + close);
     assert.notEqual(html, built, name);
     fs.writeFileSync(file, html);
     const page = await browser.open(pathToFileURL(file).href);
@@ -383,10 +383,10 @@ test('lines typed ahead of the game wait in order', async () => {
   // The player's lines and the game's, each in order. (WebKit runs the game
   // between two submits of one script, so the two may interleave there.)
   const [typed, answers] = await page.evaluate(() => {
-    const nodes = [...document.getElementById('transcript').childNodes];
-    const text = (typed) => nodes.filter((node) => (node.nodeType === Node.ELEMENT_NODE) === typed)
-        .map((node) => node.textContent).join('');
-    return [text(true), text(false)];
+    const shown = document.getElementById('transcript').cloneNode(true);
+    const lines = [...shown.querySelectorAll('.typed')];
+    lines.forEach((line) => line.remove());
+    return [lines.map((line) => line.textContent).join(''), shown.textContent];
   });
   assert.equal(typed, exchanges.map(({typed}) => typed).join(''));
   assert.equal(answers, kOpening + exchanges.map(({shown: next}) => shown(next)).join(''));

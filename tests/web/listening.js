@@ -1,0 +1,223 @@
+// A player who listens: Orca, the screen reader, reading the page in a real
+// browser's window, with real key events typed into it. The test runs on an
+// X display and in a D-Bus session of its own (xvfb-run and dbus-run-session,
+// which CTest puts around it); here it starts, in that session, the bus
+// that carries the accessibility tree, a window manager, without which no
+// window is ever activated, Orca, and the browser, through puppeteer, which
+// reads the transcript back. Speech goes to espeak-ng through
+// speech-dispatcher, into a sound device that discards it; what Orca said
+// is read from its debug log.
+'use strict';
+
+const {spawn, execFileSync} = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const puppeteer = require('puppeteer-core');
+
+const kLocale = 'ja_JP.UTF-8';
+// Firefox takes many seconds on a slow machine before Orca reads its page.
+const kHeardTimeoutMs = 60000;
+// A turn is over when Orca has said nothing more for this long.
+const kQuietMs = 1500;
+const kPollMs = 100;
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// What is missing to listen here, or null.
+function missing() {
+  const locales = execFileSync('locale', ['-a'], {encoding: 'utf8'}).split('\n');
+  if (!locales.some((name) => name.toLowerCase().replace('-', '') === 'ja_jp.utf8')) {
+    return `the ${kLocale} locale is missing (as root: localedef -i ja_JP -f UTF-8 ${kLocale})`;
+  }
+  return null;
+}
+
+// Orca's own home: speech-dispatcher's settings, a sound device that takes
+// everything and plays nothing (with no device at all, espeak-ng blocks and
+// Orca falls silent after its first words), and the folder that
+// speech-dispatcher puts its socket in.
+function makeHome() {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'peruko-listening-'));
+  const home = path.join(root, 'home');
+  const runtime = path.join(root, 'runtime');
+  fs.mkdirSync(path.join(home, '.config', 'speech-dispatcher'), {recursive: true});
+  fs.mkdirSync(runtime, {mode: 0o700});
+  fs.writeFileSync(path.join(home, '.asoundrc'), 'pcm.!default { type null }\n');
+  fs.writeFileSync(path.join(home, '.config', 'speech-dispatcher', 'speechd.conf'), [
+    'AudioOutputMethod "alsa"',
+    'DefaultModule espeak-ng',
+    'AddModule "espeak-ng" "sd_espeak-ng" "espeak-ng.conf"',
+    'DefaultLanguage "ja"',
+    '',
+  ].join('\n'));
+  return {root, home, runtime};
+}
+
+// Orca's log: every text it speaks is a line `HH:MM:SS.micro - SPEECH
+// OUTPUT: 'text'{...}` or `...'[{...}]`, its text's own line ends followed
+// by the log's indent. The times are the clock's, in UTC, which Orca is
+// given.
+function spoken(log) {
+  const said = [];
+  const pattern = /^(\d\d):(\d\d):(\d\d)\.(\d{6}) - SPEECH OUTPUT: (['"])([\s\S]*?)\5\s*[[{]/gm;
+  for (const [, hours, minutes, seconds, micro, , text] of log.replaceAll('\r', '').matchAll(pattern)) {
+    said.push({
+      at: ((Number(hours) * 60 + Number(minutes)) * 60 + Number(seconds)) * 1000 + Number(micro) / 1000,
+      text: text.replace(/\n {18}/g, '\n').replace(/\\'/g, '\''),
+    });
+  }
+  return said;
+}
+
+const timeOfDay = (date) => date.getTime() % (24 * 60 * 60 * 1000);
+
+// Starts everything and opens `url` in the browser as its first page, with
+// the focus in it, as a page opened from a link has it.
+async function listen({browser: name, executablePath, url}) {
+  const {root, home, runtime} = makeHome();
+  const env = {
+    ...process.env,
+    HOME: home,
+    XDG_RUNTIME_DIR: runtime,
+    LANG: kLocale,
+    LC_ALL: '',
+    LANGUAGE: '',
+    TZ: 'UTC',
+    GNOME_ACCESSIBILITY: '1',
+    GTK_A11Y: 'atspi',
+    NO_AT_BRIDGE: '0',
+  };
+  const children = [];
+  const start = (command, args, output = 'ignore') => {
+    const child = spawn(command, args, {env, stdio: ['ignore', output, 'ignore']});
+    children.push(child);
+    return child;
+  };
+  start('/usr/libexec/at-spi-bus-launcher', ['--launch-immediately']);
+  start('openbox', []);
+  // Orca writes its log through a buffer that a file fills in blocks, and a
+  // terminal line by line: on a pseudo-terminal of script's, whose output is
+  // the log, each text is there as Orca speaks it.
+  const logPath = path.join(root, 'orca.log');
+  const orca = start('script', ['-q', '-f', '-c', 'exec orca --replace --debug-file=/dev/tty', '/dev/null'],
+                     fs.openSync(logPath, 'w'));
+  const startedAt = new Date();
+  const said = () => {
+    const log = fs.readFileSync(logPath, 'utf8');
+    // A log that runs past midnight goes on counting.
+    const day = 24 * 60 * 60 * 1000;
+    return spoken(log).map(({at, text}) => ({at: at < timeOfDay(startedAt) ? at + day : at, text}));
+  };
+  const now = () => {
+    const at = timeOfDay(new Date());
+    return at < timeOfDay(startedAt) ? at + 24 * 60 * 60 * 1000 : at;
+  };
+  await waitUntil(() => said().some(({text}) => text === 'Screen reader on.'), 'Orca to start', kHeardTimeoutMs);
+
+  const args = [];
+  let userDataDir;
+  if (name === 'chrome') {
+    // The browser's own offer to translate a Japanese page would be read
+    // out with it.
+    userDataDir = path.join(root, 'chromium');
+    fs.mkdirSync(path.join(userDataDir, 'Default'), {recursive: true});
+    fs.writeFileSync(path.join(userDataDir, 'Default', 'Preferences'), JSON.stringify({translate: {enabled: false}}));
+    args.push('--force-renderer-accessibility', '--disable-gpu', '--disable-quic', '--no-first-run',
+              '--disable-background-networking', '--disable-component-update', '--disable-sync');
+    if (process.getuid?.() === 0) {
+      args.push('--no-sandbox');
+    }
+  }
+  const browser = await puppeteer.launch({
+    browser: name, executablePath, headless: false, env, userDataDir, defaultViewport: null, args: [...args, url],
+  });
+  const [page] = await browser.pages();
+
+  const xdotool = (...words) => execFileSync('xdotool', words, {env});
+  let closed = false;
+  return {
+    page,
+    // What Orca has said so far, each text with its time.
+    said,
+    now,
+    // Real key events, as a player's keyboard gives them, into the window
+    // with the focus.
+    // A character beyond the keyboard's map goes on a key that xdotool maps
+    // for it, one at a time: several in one call lose some of them.
+    type(text) {
+      for (const part of text.match(/[\x20-\x7e]+|[^\x20-\x7e]/g) ?? []) {
+        xdotool('type', '--delay', '40', part);
+      }
+    },
+    press(keys) {
+      xdotool('key', keys);
+    },
+    transcript: () => page.evaluate(() => document.getElementById('transcript').textContent),
+    // Waits until `heard` holds of what Orca has said since `from`, then
+    // until it has been quiet for a moment, and returns every text since
+    // `from`.
+    async heard(from, what, heard) {
+      await waitUntil(async () => heard(said().filter(({at}) => at >= from)), `Orca to say ${what}`, kHeardTimeoutMs);
+      let count = -1;
+      for (;;) {
+        const texts = said().filter(({at}) => at >= from);
+        const last = texts.length === 0 ? from : texts[texts.length - 1].at;
+        if (texts.length === count && now() - last >= kQuietMs) {
+          return texts;
+        }
+        count = texts.length;
+        await sleep(kPollMs);
+      }
+    },
+    async close() {
+      if (closed) {
+        return;
+      }
+      closed = true;
+      await browser.close().catch(() => {});
+      orca.kill('SIGINT');
+      await sleep(500);
+      endSpeech(runtime);
+      for (const child of children) {
+        child.kill();
+      }
+      fs.rmSync(root, {recursive: true, force: true});
+    },
+  };
+}
+
+// Orca starts speech-dispatcher itself, which leaves this process's tree:
+// it and its espeak-ng module are found by the test's own runtime folder,
+// where they keep their socket, in their environment, and ended by their
+// process ids.
+function endSpeech(runtime) {
+  for (const pid of fs.readdirSync('/proc').filter((entry) => /^\d+$/.test(entry))) {
+    let environment;
+    try {
+      environment = fs.readFileSync(`/proc/${pid}/environ`, 'utf8');
+    } catch {
+      continue;
+    }
+    const cmdline = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+    if (/speech-dispatcher|sd_espeak-ng/.test(cmdline) && environment.split('\0').includes(`XDG_RUNTIME_DIR=${runtime}`)) {
+      try {
+        process.kill(Number(pid), 'SIGTERM');
+      } catch {
+        // Ended already.
+      }
+    }
+  }
+}
+
+async function waitUntil(holds, what, timeoutMs) {
+  const until = Date.now() + timeoutMs;
+  while (!(await holds())) {
+    if (Date.now() > until) {
+      throw new Error(`timed out waiting for ${what}`);
+    }
+    await sleep(kPollMs);
+  }
+}
+
+module.exports = {listen, missing, spoken};

@@ -1,0 +1,154 @@
+// The page as a player who listens plays it: Orca reading it in a real
+// browser, each line typed as key events, and what Orca said judged against
+// what the page showed, turn by turn. A terminal's screen reader speaks each
+// new piece of output once, as it comes, and nothing old again; so must the
+// page. The browser and its path come from the environment that CTest sets.
+'use strict';
+
+const {test} = require('node:test');
+const assert = require('node:assert/strict');
+const {pathToFileURL} = require('node:url');
+const {listen, missing} = require('./listening.js');
+
+const pageUrl = pathToFileURL(process.env.PERUKO_PAGE).href;
+const browserName = process.env.PERUKO_BROWSER;
+const executablePath = process.env.PERUKO_BROWSER_PATH;
+
+const kOpening = 'ペルコクイズ！！\n*ヒントは末尾語から登場！！*\n難度を選択(1～2)\n';
+const kChoose = '問題番号(1～16)を選択\n';
+
+// A text as heard: its spaces and line ends as one space, and without the
+// log's name, which Firefox says before each addition to it.
+const plain = (text) => text.replace(/^ゲームの画面\s/, '').replace(/\s+/g, ' ').trim();
+
+// What Orca says of its own and of the browser's window as a page opens,
+// beside the page's own texts.
+const kOrcasOwn = /^(?:Screen reader on\.|.* フレーム\.|main content|フォーム|入力 エントリ\.|Focus mode|Browse mode|Loading\. {2}Please wait\.|Finished loading .*)$/;
+
+// Orca's echo of the keys: each typed character, the names of the keys
+// pressed, and, as the input empties, the end of what it held.
+function isEcho(text, typed, keys) {
+  const echoed = text.trim();
+  const names = keys.toLowerCase().split('+').map((key) => (key === 'ctrl' ? 'left control' : key));
+  return echoed === '' || names.includes(echoed.toLowerCase()) || [...typed].includes(echoed) ||
+      typed.endsWith(echoed);
+}
+
+async function pageNow(session) {
+  return session.page.evaluate(() => ({
+    transcript: document.getElementById('transcript').textContent,
+    notice: document.getElementById('notice').textContent,
+  }));
+}
+
+// What the page added to its transcript and its notice since `before`, as
+// a player hears it: each addition, in order. The player's own line, which
+// the transcript shows before the game's answer, may be heard with it or
+// not at all: Orca has spoken its keys already.
+function added(before, after, typed) {
+  const texts = [];
+  const grown = after.transcript.startsWith(before.transcript) ?
+    after.transcript.slice(before.transcript.length) : after.transcript;
+  if (grown !== '') {
+    texts.push(grown);
+  }
+  if (after.notice !== before.notice && after.notice !== '') {
+    texts.push(after.notice);
+  }
+  return {
+    full: texts.map(plain).filter((text) => text !== ''),
+    withoutLine: texts.map((text, index) => (index === 0 && typed !== null && text.startsWith(`${typed}\n`) ?
+      text.slice(typed.length + 1) : text)).map(plain).filter((text) => text !== ''),
+  };
+}
+
+// One turn: `typed` typed (null for none) and `keys` pressed; Orca must say
+// what the page added, once and in order, and nothing else but its echo.
+async function playTurn(session, typed, keys = 'Return') {
+  const before = await pageNow(session);
+  const from = session.now();
+  session.type(typed ?? '');
+  session.press(keys);
+  const heardOf = (texts) => texts.filter(({text}) => !isEcho(text, typed ?? '', keys)).map(({text}) => plain(text));
+  const texts = await session.heard(from, `the turn after ${JSON.stringify(typed)}`, async (said) => {
+    const expected = added(before, await pageNow(session), typed);
+    const heard = heardOf(said);
+    return expected.full.length > 0 && [expected.full, expected.withoutLine].some(
+        (parts) => parts.every((part) => heard.includes(part)));
+  });
+  const after = await pageNow(session);
+  const expected = added(before, after, typed);
+  const heard = heardOf(texts);
+  assert.ok(expected.full.length > 0, `the page added nothing after ${JSON.stringify(typed)}`);
+  assert.ok([expected.full, expected.withoutLine].some((texts) => JSON.stringify(texts) === JSON.stringify(heard)),
+            `after ${JSON.stringify(typed)}, Orca said ${JSON.stringify(heard)}, not ${JSON.stringify(expected.full)}`);
+  return after;
+}
+
+// Opens the page, and waits until Orca has read it out as a player waits:
+// the input, then what the page says with it.
+async function open(t, url = pageUrl) {
+  const session = await listen({browser: browserName, executablePath, url});
+  t.after(() => session.close());
+  const texts = await session.heard(0, 'the input and the first prompt', (said) =>
+    said.some(({text}) => text === '入力 エントリ.') && said.some(({text}) => plain(text).includes('難度を選択(1～2)')));
+  return {session, texts};
+}
+
+const skipReason = missing();
+
+test('the first prompt is heard with the input, before any key; each turn is heard once, in order; the end ' +
+     'and the new game too', {skip: skipReason ?? false}, async (t) => {
+  const {session, texts} = await open(t);
+  assert.deepEqual(texts.map(({text}) => text).filter((text) => !kOrcasOwn.test(text)).map(plain), [plain(kOpening)]);
+
+  // A miss and a win, a refused number, a give-up, a guess in Japanese and
+  // a loss, and the end.
+  const lines = ['1', '2', 'light', 'night', '2', '11', '0', '10', 'きゅーぶ', 'cub', 'cuba', '16', '0', '13', '0'];
+  let page;
+  for (const line of lines) {
+    page = await playTurn(session, line);
+  }
+  assert.match(page.transcript, /ht\nnight\ngot it!\n/);
+  assert.match(page.transcript, /一度選択したことがあります\n/);
+  assert.match(page.transcript, /answer is "cube"\n/);
+  assert.ok(page.transcript.endsWith('点数=1/5\n'), page.transcript.slice(-40));
+  // The closing Enter: the end notice.
+  page = await playTurn(session, '');
+  assert.match(page.notice, /ゲームが終わりました/);
+  // Enter again: a new game, heard from its opening.
+  page = await playTurn(session, '');
+  assert.equal(page.transcript, kOpening);
+  await playTurn(session, '2');
+});
+
+test('a game ended by Ctrl+D is heard to its score and its end', {skip: skipReason ?? false}, async (t) => {
+  const {session} = await open(t);
+  await playTurn(session, '1');
+  const page = await playTurn(session, null, 'ctrl+d');
+  assert.ok(page.transcript.endsWith(kChoose + '点数=0/5\n'), page.transcript.slice(-40));
+  assert.match((await playTurn(session, null, 'ctrl+d')).notice, /ゲームが終わりました/);
+  assert.equal((await playTurn(session, '')).transcript, kOpening);
+});
+
+test('after a reload, the turn that the player must answer is heard, and nothing of the game before it',
+     {skip: skipReason ?? false}, async (t) => {
+       const {session} = await open(t);
+       for (const line of ['1', '2']) {
+         await playTurn(session, line);
+       }
+       const last = await playTurn(session, 'light');
+       const from = session.now();
+       session.press('F5');
+       const current = plain(last.transcript.slice(last.transcript.lastIndexOf('light\n')));
+       const texts = await session.heard(from, 'the current turn', (said) =>
+         said.some(({text}) => plain(text) === current));
+       // The page shows the opening until its game comes back, and the
+       // input's description, which names it, may be heard with the focus.
+       const heard = texts.map(({text}) => text).filter((text) => !kOrcasOwn.test(text) && !isEcho(text, '', 'F5'))
+           .map(plain);
+       assert.ok([[current], [plain(kOpening), current]].some((texts) => JSON.stringify(texts) === JSON.stringify(heard)),
+                 `after the reload, Orca said ${JSON.stringify(heard)}`);
+       assert.equal((await pageNow(session)).transcript, last.transcript);
+       await playTurn(session, 'night');
+     });
