@@ -158,7 +158,8 @@ async function listen({browser: name, executablePath, url}) {
     // until it has been quiet for a moment, and returns every text since
     // `from`.
     async heard(from, what, heard) {
-      await waitUntil(async () => heard(said().filter(({at}) => at >= from)), `Orca to say ${what}`, kHeardTimeoutMs);
+      const since = () => said().filter(({at}) => at >= from);
+      await waitUntil(async () => heard(since()), `Orca to say ${what}`, kHeardTimeoutMs, () => since().map(({text}) => text));
       let count = -1;
       for (;;) {
         const texts = said().filter(({at}) => at >= from);
@@ -210,11 +211,13 @@ function endSpeech(runtime) {
   }
 }
 
-async function waitUntil(holds, what, timeoutMs) {
+// A wait that times out says what it saw, where `seen` tells.
+async function waitUntil(holds, what, timeoutMs, seen = () => null) {
   const until = Date.now() + timeoutMs;
   while (!(await holds())) {
     if (Date.now() > until) {
-      throw new Error(`timed out waiting for ${what}`);
+      const saw = seen();
+      throw new Error(`timed out waiting for ${what}${saw === null ? '' : `; it said ${JSON.stringify(saw)}`}`);
     }
     await sleep(kPollMs);
   }
