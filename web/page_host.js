@@ -127,9 +127,12 @@
 
   function takeOver() {
     if (unwritten) {
+      // Heard with the focus as it was: what the game writes in its place
+      // is heard as it comes.
       const opening = document.getElementById(kOpeningId);
       const shown = opening.textContent;
       opening.textContent = shown.slice(0, shown.length - unwritten.length);
+      opening.removeAttribute('aria-live');
       turn = opening;
     }
     unwritten = null;
