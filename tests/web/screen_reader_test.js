@@ -25,13 +25,12 @@ const plain = (text) => text.replace(/^ゲームの画面\s/, '').replace(/\s+/g
 // beside the page's own texts.
 const kOrcasOwn = /^(?:Screen reader on\.|.* フレーム\.|main content|フォーム|入力 エントリ\.|Focus mode|Browse mode|Loading\. {2}Please wait\.|Finished loading .*)$/;
 
-// Orca's echo of the keys: each typed character, the names of the keys
-// pressed, and, as the input empties, the end of what it held.
+// Orca's echo of the keys: the names of the keys pressed, and the typed
+// text, a character as it is typed and any part of it as the input empties.
 function isEcho(text, typed, keys) {
   const echoed = text.trim();
   const names = keys.toLowerCase().split('+').map((key) => (key === 'ctrl' ? 'left control' : key));
-  return echoed === '' || names.includes(echoed.toLowerCase()) || [...typed].includes(echoed) ||
-      typed.endsWith(echoed);
+  return echoed === '' || names.includes(echoed.toLowerCase()) || typed.includes(echoed);
 }
 
 async function pageNow(session) {
