@@ -529,6 +529,29 @@ test('an end of input the game read is replayed too', async () => {
   await page.close();
 });
 
+test('a tab that kept a very long game comes back to it', async () => {
+  const page = await openPage();
+  await waitReady(page);
+  // 600,000 lines, more than Chromium or Firefox takes as a call's
+  // arguments (Firefox takes 500,000 still): the first closes the game, the
+  // second is read at its closing pause, and the rest, never read, cost the
+  // replay nothing.
+  await page.evaluate((count) => {
+    const lines = ['x', 'y'].concat(Array(count - 2).fill('z'));
+    sessionStorage.setItem('peruko-quiz:lines', JSON.stringify({lines}));
+  }, 600000);
+  await page.reload();
+  await waitEnded(page);
+  assert.equal(await transcript(page), kOpening + 'x\n点数=0/5\ny\n');
+  // A new game, with none of the kept lines left in its queue.
+  await page.typeLine('');
+  await waitReady(page);
+  await page.typeLine('2');
+  await waitShown(page, kOpening + '2\n' + kChoose);
+  assert.equal(await transcript(page), kOpening + '2\n' + kChoose);
+  await page.close();
+});
+
 test('a second tab is a fresh game while the first keeps its own', async () => {
   const first = await openPage();
   const before = await playDialogue(first, dialogue.slice(1, 3));
