@@ -7,6 +7,11 @@
   // queues each line for it, in `Module.lines`, whenever it is typed, and
   // shows the end of a game.
   //
+  // It comes ahead of the page's form, right after the policy, so that
+  // Enter is heard from the input's first byte on: a form that no listener
+  // takes the submit of submits itself, which the policy refuses, and the
+  // page stays dead.
+  //
   // Its elements are found once its first frame is drawn, or at an event
   // before that: until then nothing here touches the document, whose first
   // use costs the browser a millisecond before it can draw. The transcript
