@@ -1,11 +1,16 @@
 (() => {
   'use strict';
 
-  // The page: its input, heard from its first frame on, and the game, which
-  // it starts once that frame is drawn. The game's console is a host linked
-  // into the game's own script (web/page_host.js); this script queues each
-  // line for it, in `Module.lines`, whenever it is typed, and shows the end
-  // of a game.
+  // The page: its input, heard from the moment it exists, and the game,
+  // which it starts once the first frame is drawn. The game's console is a
+  // host linked into the game's own script (web/page_host.js); this script
+  // queues each line for it, in `Module.lines`, whenever it is typed, and
+  // shows the end of a game.
+  //
+  // It comes ahead of the page's form, right after the policy, so that
+  // Enter is heard from the input's first byte on: a form that no listener
+  // takes the submit of submits itself, which the policy refuses, and the
+  // page stays dead.
   //
   // Its elements are found once its first frame is drawn, or at an event
   // before that: until then nothing here touches the document, whose first
@@ -16,8 +21,12 @@
   let field;
   let notice;
   let again;
+  //
+  // The script comes ahead of the elements, so an event while the page is
+  // still arriving finds only those before it: they are looked for again
+  // until the last one is there.
   function connect() {
-    if (entry) {
+    if (again) {
       return;
     }
     entry = document.getElementById('entry');
@@ -186,9 +195,16 @@
   // storage waits on the browser) never holds up the first frame. A tab
   // that draws nothing starts it all after a moment. Lines typed until then
   // wait in the queue.
+  //
+  // A frame drawn, or the moment gone by, while the page is still arriving
+  // starts it all once the page is all there, its game's blocks too.
   let started = false;
   function start() {
     if (started) {
+      return;
+    }
+    if (document.readyState === 'loading') {
+      document.addEventListener('DOMContentLoaded', start, {once: true});
       return;
     }
     started = true;

@@ -270,11 +270,13 @@
   }
 
   // The game that starts with the page first replays what its tab kept:
-  // those lines go ahead of any typed before it started.
+  // those lines go ahead of any typed before it started, in a new queue: a
+  // call's spread of a long game's lines would pass the engine's limit on
+  // arguments.
   reset(true);
   Module.onRuntimeInitialized = () => {
     kept = storedLines();
-    Module.lines.unshift(...kept);
+    Module.lines = kept.concat(Module.lines);
     replays = kept.length;
     play();
   };

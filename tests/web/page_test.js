@@ -85,6 +85,35 @@ async function servePage() {
   return {url: `http://127.0.0.1:${server.address().port}/peruko-quiz.html`, close: () => server.close()};
 }
 
+// The page from a web server of the test's own that sends it up to the end
+// of the input's tag and holds the rest until `held()`'s release is called,
+// one page a request; any other path is a blank page of the same origin. No
+// real server stops a document at a byte of its choosing.
+async function serveHeldPage() {
+  const html = fs.readFileSync(pagePath);
+  const cut = html.indexOf('>', html.indexOf('<input id="line"')) + 1;
+  const waiting = [];
+  const releases = [];
+  const server = http.createServer((request, response) => {
+    response.writeHead(200, {'Content-Type': 'text/html; charset=utf-8'});
+    if (request.url !== '/peruko-quiz.html') {
+      response.end('<!doctype html><title>blank</title>');
+      return;
+    }
+    response.write(html.subarray(0, cut));
+    const release = () => response.end(html.subarray(cut));
+    (waiting.shift() ?? ((resolve) => releases.push(resolve)))(release);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const origin = `http://127.0.0.1:${server.address().port}`;
+  return {
+    url: `${origin}/peruko-quiz.html`,
+    blank: `${origin}/blank.html`,
+    held: () => (releases.length > 0 ? Promise.resolve(releases.shift()) : new Promise((resolve) => waiting.push(resolve))),
+    close: () => server.close(),
+  };
+}
+
 test('the page is one file of at most 100 KB', () => {
   const {size} = fs.statSync(pagePath);
   assert.ok(size <= 100 * 1024, `${size} bytes`);
@@ -230,6 +259,43 @@ testNeeding('early', 'a line typed before the game has started is echoed once, w
   assert.equal(await page.evaluate(() => window.gameBefore), 'undefined');
   assert.equal(await transcript(page), kOpening + '2\n' + kChoose);
   assert.deepEqual(await typedLines(page), ['2\n']);
+  await page.close();
+});
+
+// A player who presses Enter as soon as the input is drawn, on a slow phone,
+// before anything after the input has arrived: the document held right
+// after the input's tag is that moment every time, where a key sent to a
+// page loading at full speed would meet it only now and then. Twenty tries,
+// since where the page's own start (its frame, its idle callbacks, its
+// timer) falls around that moment differs from load to load. Each try plays
+// its game to the end, which the next load then does not replay.
+testNeeding('typingWhileLoading', 'Enter with a line as soon as the input exists is answered, every time', async (t) => {
+  const server = await serveHeldPage();
+  t.after(() => server.close());
+  const page = await browser.open(server.blank);
+  if (page.slowDown) {
+    await page.slowDown(15);
+  } else {
+    t.diagnostic(`${browserName}: the CPU is not slowed`);
+  }
+  for (let attempt = 1; attempt <= 20; attempt++) {
+    const loading = page.goto(server.url);
+    const release = await server.held();
+    await page.waitFor(() => document.readyState === 'loading' && document.getElementById('line') !== null);
+    // Tapped, as a player does where the autofocus has not given it the
+    // focus yet.
+    await page.click('#line');
+    await page.typeLine('2');
+    release();
+    await loading;
+    await waitShown(page, kOpening + '2\n' + kChoose);
+    assert.equal(await transcript(page), kOpening + '2\n' + kChoose, `try ${attempt}`);
+    await page.typeLine('x');
+    await waitShown(page, kChoose + 'x\n点数=0/5\n');
+    await page.typeLine('');
+    await waitEnded(page);
+  }
+  await page.slowDown?.(1);
   await page.close();
 });
 
@@ -460,6 +526,29 @@ test('an end of input the game read is replayed too', async () => {
   // Still at the closing pause.
   await page.typeLine('');
   await waitEnded(page);
+  await page.close();
+});
+
+test('a tab that kept a very long game comes back to it', async () => {
+  const page = await openPage();
+  await waitReady(page);
+  // 600,000 lines, more than Chromium or Firefox takes as a call's
+  // arguments (Firefox takes 500,000 still): the first closes the game, the
+  // second is read at its closing pause, and the rest, never read, cost the
+  // replay nothing.
+  await page.evaluate((count) => {
+    const lines = ['x', 'y'].concat(Array(count - 2).fill('z'));
+    sessionStorage.setItem('peruko-quiz:lines', JSON.stringify({lines}));
+  }, 600000);
+  await page.reload();
+  await waitEnded(page);
+  assert.equal(await transcript(page), kOpening + 'x\n点数=0/5\ny\n');
+  // A new game, with none of the kept lines left in its queue.
+  await page.typeLine('');
+  await waitReady(page);
+  await page.typeLine('2');
+  await waitShown(page, kOpening + '2\n' + kChoose);
+  assert.equal(await transcript(page), kOpening + '2\n' + kChoose);
   await page.close();
 });
 

@@ -170,6 +170,7 @@ async function launch(name, executablePath) {
     cannot: {
       requests: 'WebDriver sees no network requests',
       early: 'WebDriver runs nothing before a page\'s own scripts',
+      typingWhileLoading: 'WebDriver answers no command while a page is loading',
     },
     // Always a phone's size: the window is the screen.
     async open(url, {watch = false} = {}) {
