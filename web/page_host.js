@@ -4,8 +4,8 @@
 // submitted line per read; this host only shows the one and hands over the
 // other. Everything else is the game's.
 //
-// The page's own script (web/page.js) hears the player from the first frame
-// on and queues each line in `Module.lines`, its text or null for an end of
+// The page's own script (web/page.js) hears the player from the moment the
+// input exists and queues each line in `Module.lines`, its text or null for an end of
 // input, calling `Module.onLine` when one comes; it starts the game, and
 // this script with it, once that frame is drawn. It hands over
 // `Module.ended`, which this host calls when a game ends, and takes
@@ -158,7 +158,8 @@
   // from its top, and of several additions at once some are dropped or
   // reordered. A game's first turn, its opening, is the element that the
   // input's description names, so that the first prompt is heard with the
-  // focus; the page holds it from its first frame on.
+  // focus. The page holds the first game's from its first frame on, off the
+  // log's announcements: heard with the focus, it is not heard again.
   const kOpeningId = 'opening';
   let turn;
 
