@@ -88,19 +88,14 @@ async function listen({browser: name, executablePath, url}) {
     GTK_A11Y: 'atspi',
     NO_AT_BRIDGE: '0',
   };
-  const children = [];
-  const start = (command, args, output = 'ignore') => {
-    const child = spawn(command, args, {env, stdio: ['ignore', output, 'ignore']});
-    children.push(child);
-    return child;
-  };
+  const start = (command, args, output = 'ignore') => spawn(command, args, {env, stdio: ['ignore', output, 'ignore']});
   start('/usr/libexec/at-spi-bus-launcher', ['--launch-immediately']);
   start('openbox', []);
   // Orca writes its log through a buffer that a file fills in blocks, and a
   // terminal line by line: on a pseudo-terminal of script's, whose output is
   // the log, each text is there as Orca speaks it.
   const logPath = path.join(root, 'orca.log');
-  const orca = start('script', ['-q', '-f', '-c', 'exec orca --replace --debug-file=/dev/tty', '/dev/null'],
+  start('script', ['-q', '-f', '-c', 'exec orca --replace --debug-file=/dev/tty', '/dev/null'],
                      fs.openSync(logPath, 'w'));
   const startedAt = new Date();
   const said = () => {
@@ -159,7 +154,20 @@ async function listen({browser: name, executablePath, url}) {
     // `from`.
     async heard(from, what, heard) {
       const since = () => said().filter(({at}) => at >= from);
-      await waitUntil(async () => heard(since()), `Orca to say ${what}`, kHeardTimeoutMs, () => since().map(({text}) => text));
+      try {
+        await waitUntil(async () => heard(since()), `Orca to say ${what}`, kHeardTimeoutMs,
+                        () => since().map(({text}) => text));
+      } catch (error) {
+        // And what the page showed, and what Orca said last.
+        const shown = await page.evaluate(() => ({
+          lines: document.getElementById('transcript').textContent.split('\n').slice(-4),
+          focused: document.activeElement?.id || document.activeElement?.tagName,
+          input: document.getElementById('line').value,
+        })).catch((failed) => `(unreadable: ${failed.message})`);
+        const last = said().slice(-3).map(({text}) => text);
+        throw new Error(`${error.message}\n  the page: ${JSON.stringify(shown)}\n  Orca's last texts: ${JSON.stringify(last)}`,
+                        {cause: error});
+      }
       let count = -1;
       for (;;) {
         const texts = said().filter(({at}) => at >= from);
@@ -177,41 +185,43 @@ async function listen({browser: name, executablePath, url}) {
       }
       closed = true;
       await browser.close().catch(() => {});
-      orca.kill('SIGINT');
-      await sleep(500);
-      endSpeech(runtime);
-      for (const child of children) {
-        child.kill();
-      }
+      await endAll(runtime);
       fs.rmSync(root, {recursive: true, force: true});
     },
   };
 }
 
-// Orca starts speech-dispatcher itself, which leaves this process's tree:
-// it and its espeak-ng module are found by the test's own runtime folder,
-// where they keep their socket, in their environment, and ended by their
-// process ids.
-function endSpeech(runtime) {
-  for (const pid of fs.readdirSync('/proc').filter((entry) => /^\d+$/.test(entry))) {
-    let environment;
+// Everything started here, and what it started in turn: Orca starts
+// speech-dispatcher itself, which leaves this process's tree. All of it is
+// found by the test's own runtime folder in its environment, ended by its
+// process id, and waited for, so that the next case starts with none of it.
+async function endAll(runtime) {
+  const ours = () => fs.readdirSync('/proc').filter((entry) => /^\d+$/.test(entry) && Number(entry) !== process.pid)
+      .filter((pid) => {
+        try {
+          const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+          return !/\) Z /.test(stat) &&
+              fs.readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(`XDG_RUNTIME_DIR=${runtime}`);
+        } catch {
+          return false;  // ended already, or not ours to read
+        }
+      });
+  const signal = (pids, name) => pids.forEach((pid) => {
     try {
-      environment = fs.readFileSync(`/proc/${pid}/environ`, 'utf8');
+      process.kill(Number(pid), name);
     } catch {
-      continue;
+      // Ended already.
     }
-    const cmdline = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
-    if (/speech-dispatcher|sd_espeak-ng/.test(cmdline) && environment.split('\0').includes(`XDG_RUNTIME_DIR=${runtime}`)) {
-      try {
-        process.kill(Number(pid), 'SIGTERM');
-      } catch {
-        // Ended already.
-      }
+  });
+  signal(ours(), 'SIGTERM');
+  for (let waited = 0; ours().length > 0; waited += kPollMs) {
+    if (waited >= 5000) {
+      signal(ours(), 'SIGKILL');
     }
+    await sleep(kPollMs);
   }
 }
 
-// A wait that times out says what it saw, where `seen` tells.
 async function waitUntil(holds, what, timeoutMs, seen = () => null) {
   const until = Date.now() + timeoutMs;
   while (!(await holds())) {

@@ -262,6 +262,18 @@ testNeeding('early', 'a line typed before the game has started is echoed once, w
   await page.close();
 });
 
+async function inputWhileLoading(page) {
+  for (const until = Date.now() + 20000; Date.now() < until;) {
+    const there = await page.evaluate(() => document.readyState === 'loading' && document.getElementById('line') !== null)
+        .catch(() => false);
+    if (there) {
+      return;
+    }
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  throw new Error('the input never came while the page was loading');
+}
+
 // A player who presses Enter as soon as the input is drawn, on a slow phone,
 // before anything after the input has arrived: the document held right
 // after the input's tag is that moment every time, where a key sent to a
@@ -281,7 +293,10 @@ testNeeding('typingWhileLoading', 'Enter with a line as soon as the input exists
   for (let attempt = 1; attempt <= 20; attempt++) {
     const loading = page.goto(server.url);
     const release = await server.held();
-    await page.waitFor(() => document.readyState === 'loading' && document.getElementById('line') !== null);
+    // Asked from here, again and again: a wait that the page runs itself
+    // may have begun in the document before, before this one came, and
+    // Firefox keeps it there.
+    await inputWhileLoading(page);
     // Tapped, as a player does where the autofocus has not given it the
     // focus yet.
     await page.click('#line');
