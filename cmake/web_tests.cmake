@@ -46,6 +46,7 @@ find_program(XDOTOOL xdotool)
 find_program(DBUS_RUN_SESSION dbus-run-session)
 find_program(AT_SPI_BUS_LAUNCHER at-spi-bus-launcher PATHS /usr/libexec /usr/lib/at-spi2-core NO_DEFAULT_PATH)
 find_program(SPEECH_DISPATCHER speech-dispatcher)
+find_program(FLOCK flock)
 find_program(SD_ESPEAK_NG sd_espeak-ng PATHS /usr/lib/speech-dispatcher-modules
     /usr/lib/x86_64-linux-gnu/speech-dispatcher-modules NO_DEFAULT_PATH)
 
@@ -107,16 +108,20 @@ foreach(browser chrome firefox webkit)
 
     # The page as a player who listens hears it, through Orca, which reads
     # Chromium's and Firefox's windows: each run on an X display and in a
-    # D-Bus session of its own, one at a time, since each Orca waits on the
-    # speech of a whole game.
+    # D-Bus session of its own, one at a time. An Orca that starts ends
+    # every other Orca of its user, whatever session it speaks in, so the
+    # lock is the machine's, which flock takes for the whole run; CTest's
+    # own lock keeps the two from waiting on each other's run within one
+    # test command.
     if(browser STREQUAL webkit)
         add_skipped_test(web.screen_reader.webkit
             "No WebKit browser gives Orca the page here: WebKitGTK's MiniBrowser and GNOME Web give it their window's title alone")
-    elseif(NOT (ORCA AND OPENBOX AND XDOTOOL AND XVFB_RUN AND DBUS_RUN_SESSION AND AT_SPI_BUS_LAUNCHER AND SPEECH_DISPATCHER AND SD_ESPEAK_NG))
+    elseif(NOT (ORCA AND OPENBOX AND XDOTOOL AND XVFB_RUN AND DBUS_RUN_SESSION AND AT_SPI_BUS_LAUNCHER AND SPEECH_DISPATCHER AND SD_ESPEAK_NG AND FLOCK))
         add_skipped_test(web.screen_reader.${browser}
-            "Orca or what it needs is missing (Debian: orca openbox xdotool xvfb dbus speech-dispatcher speech-dispatcher-espeak-ng): the page under a screen reader in ${browser}")
+            "Orca or what it needs is missing (Debian: orca openbox xdotool xvfb dbus speech-dispatcher speech-dispatcher-espeak-ng util-linux): the page under a screen reader in ${browser}")
     else()
-        add_test(NAME web.screen_reader.${browser} COMMAND ${XVFB_RUN} --auto-servernum "--server-args=-screen 0 1024x768x24"
+        add_test(NAME web.screen_reader.${browser} COMMAND ${FLOCK} /tmp/peruko-quiz-orca.lock
+            ${XVFB_RUN} --auto-servernum "--server-args=-screen 0 1024x768x24"
             ${DBUS_RUN_SESSION} -- ${NODE} ${CMAKE_SOURCE_DIR}/tests/web/screen_reader_test.js)
         set_tests_properties(web.screen_reader.${browser} PROPERTIES
             ENVIRONMENT "NODE_PATH=${node_dir}/node_modules;PERUKO_PAGE=${web_dir}/peruko-quiz.html;PERUKO_BROWSER=${browser};PERUKO_BROWSER_PATH=${executable}"
