@@ -70,7 +70,8 @@ function spoken(log) {
   return said;
 }
 
-const timeOfDay = (date) => date.getTime() % (24 * 60 * 60 * 1000);
+const kDayMs = 24 * 60 * 60 * 1000;
+const timeOfDay = (date) => date.getTime() % kDayMs;
 
 // Starts everything and opens `url` in the browser as its first page, with
 // the focus in it, as a page opened from a link has it.
@@ -89,25 +90,19 @@ async function listen({browser: name, executablePath, url}) {
     NO_AT_BRIDGE: '0',
   };
   const start = (command, args, output = 'ignore') => spawn(command, args, {env, stdio: ['ignore', output, 'ignore']});
-  start('/usr/libexec/at-spi-bus-launcher', ['--launch-immediately']);
+  // Where CTest found it, or where Debian keeps it.
+  start(process.env.PERUKO_AT_SPI_BUS_LAUNCHER ?? '/usr/libexec/at-spi-bus-launcher', ['--launch-immediately']);
   start('openbox', []);
   // Orca writes its log through a buffer that a file fills in blocks, and a
   // terminal line by line: on a pseudo-terminal of script's, whose output is
   // the log, each text is there as Orca speaks it.
   const logPath = path.join(root, 'orca.log');
-  start('script', ['-q', '-f', '-c', 'exec orca --replace --debug-file=/dev/tty', '/dev/null'],
-                     fs.openSync(logPath, 'w'));
-  const startedAt = new Date();
-  const said = () => {
-    const log = fs.readFileSync(logPath, 'utf8');
-    // A log that runs past midnight goes on counting.
-    const day = 24 * 60 * 60 * 1000;
-    return spoken(log).map(({at, text}) => ({at: at < timeOfDay(startedAt) ? at + day : at, text}));
-  };
-  const now = () => {
-    const at = timeOfDay(new Date());
-    return at < timeOfDay(startedAt) ? at + 24 * 60 * 60 * 1000 : at;
-  };
+  start('script', ['-q', '-f', '-c', 'exec orca --replace --debug-file=/dev/tty', '/dev/null'], fs.openSync(logPath, 'w'));
+  // Times of day, counted on past midnight.
+  const startedAt = timeOfDay(new Date());
+  const onward = (at) => (at < startedAt ? at + kDayMs : at);
+  const said = () => spoken(fs.readFileSync(logPath, 'utf8')).map(({at, text}) => ({at: onward(at), text}));
+  const now = () => onward(timeOfDay(new Date()));
   await waitUntil(() => said().some(({text}) => text === 'Screen reader on.'), 'Orca to start', kHeardTimeoutMs);
 
   const args = [];
