@@ -21,7 +21,6 @@
   let field;
   let notice;
   let again;
-  //
   // The script comes ahead of the elements, so an event while the page is
   // still arriving finds only those before it: they are looked for again
   // until the last one is there.

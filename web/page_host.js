@@ -5,9 +5,9 @@
 // other. Everything else is the game's.
 //
 // The page's own script (web/page.js) hears the player from the moment the
-// input exists and queues each line in `Module.lines`, its text or null for an end of
-// input, calling `Module.onLine` when one comes; it starts the game, and
-// this script with it, once that frame is drawn. It hands over
+// input exists and queues each line in `Module.lines`, its text or null for
+// an end of input, calling `Module.onLine` when one comes; it starts the
+// game, and this script with it, once the first frame is drawn. It hands over
 // `Module.ended`, which this host calls when a game ends, and takes
 // `Module.newGame` from it, to play again.
 (() => {

@@ -86,8 +86,8 @@ async function playTurn(session, typed, keys = 'Return') {
 
 // Opens the page, and waits until Orca has read it out as a player waits:
 // the input, then what the page says with it.
-async function open(t, url = pageUrl) {
-  const session = await listen({browser: browserName, executablePath, url});
+async function open(t) {
+  const session = await listen({browser: browserName, executablePath, url: pageUrl});
   t.after(() => session.close());
   const texts = await session.heard(0, 'the input and the first prompt', (said) =>
     said.some(({text}) => text === '入力 エントリ.') && said.some(({text}) => plain(text).includes('難度を選択(1～2)')));
