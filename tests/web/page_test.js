@@ -56,8 +56,8 @@ const otherRequests = (page, url) =>
 
 const openPage = (options) => browser.open(pageUrl, options);
 
-// The game started, and with it its console, whose encoder the page's
-// cases call.
+// The game started: it has looked at the tab's store, and its console,
+// whose encoder the page's cases call, is there.
 const waitGame = (page) => page.waitFor(() => window.Module?.calledRun);
 
 // A reload that must show a fresh game: the opening, once, and nothing more,
@@ -546,7 +546,9 @@ test('an end of input the game read is replayed too', async () => {
 
 test('a tab that kept a very long game comes back to it', async () => {
   const page = await openPage();
-  await waitReady(page);
+  // Written once this document's game has started, past its own look at
+  // the store: a store there before would be this game's replay.
+  await waitGame(page);
   // 600,000 lines, more than Chromium or Firefox takes as a call's
   // arguments (Firefox takes 500,000 still): the first closes the game, the
   // second is read at its closing pause, and the rest, never read, cost the
@@ -612,6 +614,7 @@ test('a line that storage cannot keep leaves the game going on; a reload is then
 
 test('a store the page cannot read back is a fresh game', async () => {
   const page = await openPage();
+  await waitGame(page);
   for (const stored of ['{"lines":["2","1', 'not json', '"2"', '{"lines":"2"}', '{"lines":[2,1]}', '{}', 'null']) {
     await page.evaluate((stored) => sessionStorage.setItem('peruko-quiz:lines', stored), stored);
     await page.reload();
