@@ -89,22 +89,56 @@ async function listen({browser: name, executablePath, url}) {
     GTK_A11Y: 'atspi',
     NO_AT_BRIDGE: '0',
   };
-  const start = (command, args, output = 'ignore') => spawn(command, args, {env, stdio: ['ignore', output, 'ignore']});
-  // Where CTest found it, or where Debian keeps it.
-  start(process.env.PERUKO_AT_SPI_BUS_LAUNCHER ?? '/usr/libexec/at-spi-bus-launcher', ['--launch-immediately']);
-  start('openbox', []);
-  // Orca writes its log through a buffer that a file fills in blocks, and a
-  // terminal line by line: on a pseudo-terminal of script's, whose output is
-  // the log, each text is there as Orca speaks it.
-  const logPath = path.join(root, 'orca.log');
-  start('script', ['-q', '-f', '-c', 'exec orca --replace --debug-file=/dev/tty', '/dev/null'], fs.openSync(logPath, 'w'));
-  // Times of day, counted on past midnight.
-  const startedAt = timeOfDay(new Date());
-  const onward = (at) => (at < startedAt ? at + kDayMs : at);
-  const said = () => spoken(fs.readFileSync(logPath, 'utf8')).map(({at, text}) => ({at: onward(at), text}));
-  const now = () => onward(timeOfDay(new Date()));
-  await waitUntil(() => said().some(({text}) => text === 'Screen reader on.'), 'Orca to start', kHeardTimeoutMs);
+  // What the session's own programs say of their troubles goes to one
+  // file, told with a failure to start.
+  const troubles = fs.openSync(path.join(root, 'session.log'), 'w');
+  const start = (command, args, outputPath = null) => {
+    const output = outputPath === null ? 'ignore' : fs.openSync(outputPath, 'w');
+    const started = spawn(command, args, {env, stdio: ['ignore', output, troubles]});
+    if (output !== 'ignore') {
+      fs.closeSync(output);
+    }
+    return started;
+  };
+  let browser = null;
+  try {
+    // Where CTest found it, or where Debian keeps it.
+    start(process.env.PERUKO_AT_SPI_BUS_LAUNCHER ?? '/usr/libexec/at-spi-bus-launcher', ['--launch-immediately']);
+    start('openbox', []);
+    // Orca writes its log through a buffer that a file fills in blocks, and
+    // a terminal line by line: on a pseudo-terminal of script's, whose
+    // output is the log, each text is there as Orca speaks it.
+    const logPath = path.join(root, 'orca.log');
+    const orca = start('script', ['-q', '-f', '-c', 'exec orca --replace --debug-file=/dev/tty', '/dev/null'], logPath);
+    let orcaEnded = false;
+    orca.on('exit', () => { orcaEnded = true; });
+    // Times of day, counted on past midnight.
+    const startedAt = timeOfDay(new Date());
+    const onward = (at) => (at < startedAt ? at + kDayMs : at);
+    const said = () => spoken(fs.readFileSync(logPath, 'utf8')).map(({at, text}) => ({at: onward(at), text}));
+    const now = () => onward(timeOfDay(new Date()));
+    await waitUntil(() => {
+      if (orcaEnded) {
+        throw new Error(`Orca ended as it started: ${fs.readFileSync(logPath, 'utf8').trim().slice(-2000)}`);
+      }
+      return said().some(({text}) => text === 'Screen reader on.');
+    }, 'Orca to start', kHeardTimeoutMs);
+    browser = await openBrowser(name, executablePath, env, root, url);
+    return session({page: (await browser.pages())[0], browser, env, runtime, root, said, now});
+  } catch (error) {
+    // Nothing of it is left running, and what it said is told.
+    await browser?.close().catch(() => {});
+    await endAll(runtime);
+    const told = fs.readFileSync(path.join(root, 'session.log'), 'utf8').trim().slice(-2000);
+    fs.rmSync(root, {recursive: true, force: true});
+    throw told === '' ? error : new Error(`${error.message}\n  the session said: ${told}`, {cause: error});
+  } finally {
+    fs.closeSync(troubles);
+  }
+}
 
+// The browser, with its window, opening `url` as its first page.
+async function openBrowser(name, executablePath, env, root, url) {
   const args = [];
   let userDataDir;
   if (name === 'chrome') {
@@ -119,11 +153,13 @@ async function listen({browser: name, executablePath, url}) {
       args.push('--no-sandbox');
     }
   }
-  const browser = await puppeteer.launch({
+  return puppeteer.launch({
     browser: name, executablePath, headless: false, env, userDataDir, defaultViewport: null, args: [...args, url],
   });
-  const [page] = await browser.pages();
+}
 
+// What the cases hear and do, in a session that is running.
+function session({page, browser, env, runtime, root, said, now}) {
   const xdotool = (...words) => execFileSync('xdotool', words, {env});
   let closed = false;
   return {
