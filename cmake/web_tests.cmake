@@ -31,7 +31,11 @@ gtest_discover_tests(fault_tests
 # build's own. The page's cases run in Chromium and Firefox through
 # puppeteer, and in WebKit through WebKitGTK's MiniBrowser and its WebDriver,
 # on an X display of a phone's size that xvfb-run gives, since MiniBrowser
-# has no headless mode.
+# has no headless mode. An X server by default starts over whenever its last
+# client leaves, and refuses whoever comes meanwhile: on a busy machine a
+# program that looks at the display and goes (at-spi's launcher, xdotool) has
+# made the next one fail to start. Each display here lives as long as its
+# test.
 find_program(CHROMIUM NAMES chromium chromium-browser)
 find_program(FIREFOX NAMES firefox-esr firefox)
 find_program(WEBKIT_WEBDRIVER WebKitWebDriver)
@@ -91,7 +95,7 @@ foreach(browser chrome firefox webkit)
         set(command ${page_test})
     elseif(MINIBROWSER AND WEBKIT_WEBDRIVER AND XVFB_RUN)
         set(executable ${MINIBROWSER})
-        set(command ${XVFB_RUN} --auto-servernum "--server-args=-screen 0 393x851x24" ${page_test})
+        set(command ${XVFB_RUN} --auto-servernum "--server-args=-noreset -screen 0 393x851x24" ${page_test})
     else()
         set(executable "")
     endif()
@@ -121,7 +125,7 @@ foreach(browser chrome firefox webkit)
             "Orca or what it needs is missing (Debian: orca openbox xdotool xvfb dbus speech-dispatcher speech-dispatcher-espeak-ng util-linux): the page under a screen reader in ${browser}")
     else()
         add_test(NAME web.screen_reader.${browser} COMMAND ${FLOCK} /tmp/peruko-quiz-orca.lock
-            ${XVFB_RUN} --auto-servernum "--server-args=-screen 0 1024x768x24"
+            ${XVFB_RUN} --auto-servernum "--server-args=-noreset -screen 0 1024x768x24"
             ${DBUS_RUN_SESSION} -- ${NODE} ${CMAKE_SOURCE_DIR}/tests/web/screen_reader_test.js)
         set_tests_properties(web.screen_reader.${browser} PROPERTIES
             ENVIRONMENT "NODE_PATH=${node_dir}/node_modules;PERUKO_PAGE=${web_dir}/peruko-quiz.html;PERUKO_BROWSER=${browser};PERUKO_BROWSER_PATH=${executable};PERUKO_AT_SPI_BUS_LAUNCHER=${AT_SPI_BUS_LAUNCHER}"

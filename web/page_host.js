@@ -161,21 +161,22 @@
   // focus. The page holds the first game's from its first frame on, off the
   // log's announcements: heard with the focus, it is not heard again.
   const kOpeningId = 'opening';
+  const kReplayedId = 'replayed';
   let turn;
 
   function show(node) {
     turn.append(node);
   }
 
-  // A replay's turns were heard before the reload: each is off the log's
-  // live announcements, and a screen reader hears only the turn that the
-  // player must answer after them.
+  // A replay's turns were heard before the reload: they go into the block
+  // after the opening that the page holds off the log's announcements, and
+  // a screen reader hears only the turn that the player must answer after
+  // them. A screen reader takes an addition's politeness from where it was
+  // added, so the block is there from the first frame: an off turn added to
+  // the log itself is heard all the same.
   function endTurn() {
-    if (replays > 0) {
-      turn.setAttribute('aria-live', 'off');
-    }
     if (!turn.isConnected && turn.hasChildNodes()) {
-      transcript.append(turn);
+      (replays > 0 ? document.getElementById(kReplayedId) : transcript).append(turn);
       field.scrollIntoView({block: 'nearest'});
     }
     turn = document.createElement('div');
