@@ -171,9 +171,9 @@
   // A replay's turns were heard before the reload: they go into the block
   // after the opening that the page holds off the log's announcements, and
   // a screen reader hears only the turn that the player must answer after
-  // them. A screen reader takes an addition's politeness from where it was
-  // added, so the block is there from the first frame: an off turn added to
-  // the log itself is heard all the same.
+  // them. Orca takes an addition's politeness from the element it was added
+  // to, not from the addition, so the block is there from the first frame:
+  // an off turn added to the log itself was heard all the same.
   function endTurn() {
     if (!turn.isConnected && turn.hasChildNodes()) {
       (replays > 0 ? document.getElementById(kReplayedId) : transcript).append(turn);
