@@ -101,6 +101,12 @@ async function listen({browser: name, executablePath, url}) {
     return started;
   };
   let browser = null;
+  // Ends all of it, the browser first, and removes its folder.
+  const end = async () => {
+    await browser?.close().catch(() => {});
+    await endAll(runtime);
+    fs.rmSync(root, {recursive: true, force: true});
+  };
   try {
     // Where CTest found it, or where Debian keeps it.
     start(process.env.PERUKO_AT_SPI_BUS_LAUNCHER ?? '/usr/libexec/at-spi-bus-launcher', ['--launch-immediately']);
@@ -124,13 +130,11 @@ async function listen({browser: name, executablePath, url}) {
       return said().some(({text}) => text === 'Screen reader on.');
     }, 'Orca to start', kHeardTimeoutMs);
     browser = await openBrowser(name, executablePath, env, root, url);
-    return session({page: (await browser.pages())[0], browser, env, runtime, root, said, now});
+    return session({page: (await browser.pages())[0], env, said, now, end});
   } catch (error) {
-    // Nothing of it is left running, and what it said is told.
-    await browser?.close().catch(() => {});
-    await endAll(runtime);
+    // What it said is told, and nothing of it is left running.
     const told = fs.readFileSync(path.join(root, 'session.log'), 'utf8').trim().slice(-2000);
-    fs.rmSync(root, {recursive: true, force: true});
+    await end();
     throw told === '' ? error : new Error(`${error.message}\n  the session said: ${told}`, {cause: error});
   } finally {
     fs.closeSync(troubles);
@@ -159,7 +163,7 @@ async function openBrowser(name, executablePath, env, root, url) {
 }
 
 // What the cases hear and do, in a session that is running.
-function session({page, browser, env, runtime, root, said, now}) {
+function session({page, env, said, now, end}) {
   const xdotool = (...words) => execFileSync('xdotool', words, {env});
   let closed = false;
   return {
@@ -201,7 +205,7 @@ function session({page, browser, env, runtime, root, said, now}) {
       }
       let count = -1;
       for (;;) {
-        const texts = said().filter(({at}) => at >= from);
+        const texts = since();
         const last = texts.length === 0 ? from : texts[texts.length - 1].at;
         if (texts.length === count && now() - last >= kQuietMs) {
           return texts;
@@ -215,9 +219,7 @@ function session({page, browser, env, runtime, root, said, now}) {
         return;
       }
       closed = true;
-      await browser.close().catch(() => {});
-      await endAll(runtime);
-      fs.rmSync(root, {recursive: true, force: true});
+      await end();
     },
   };
 }
