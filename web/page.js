@@ -63,14 +63,9 @@
     Module.newGame();
   }
 
-  // The page's events, heard on the window where they bubble to, so that
-  // they need no element found before the first frame.
-  addEventListener('submit', (event) => {
-    connect();
-    if (event.target !== entry) {
-      return;
-    }
-    event.preventDefault();
+  // The line in the input goes to the game; once a game has ended, Enter
+  // plays a new one.
+  function take() {
     if (!playing) {
       newGame();
       return;
@@ -79,22 +74,57 @@
     field.value = '';
     submit(text);
     field.focus();
+  }
+
+  // The page's events, heard on the window where they bubble to, so that
+  // they need no element found before the first frame.
+  //
+  // A line is taken at Enter in the input and at a click of the send button,
+  // each heard here and kept from submitting the form: a frame sandboxed
+  // without forms, as a school's page often shows the game, never fires a
+  // form's submit. The form's own submit is heard as well, for a submission
+  // that comes without either (a phone keyboard's key that submits).
+  addEventListener('submit', (event) => {
+    connect();
+    if (event.target !== entry) {
+      return;
+    }
+    event.preventDefault();
+    take();
   });
 
-  // Ctrl+D in an empty line is the end of input, as at a terminal.
+  // Enter that an input method takes to commit its text sends nothing:
+  // Chromium and Firefox mark it as composing, Safari gives it the key code
+  // 229 alone. Ctrl+D in an empty line is the end of input, as at a
+  // terminal.
   addEventListener('keydown', (event) => {
     connect();
-    if (event.target === field && event.ctrlKey && !event.altKey && !event.metaKey && !event.isComposing &&
-        event.key.toLowerCase() === 'd' && field.value === '' && playing) {
+    if (event.target !== field || event.isComposing || event.keyCode === 229) {
+      return;
+    }
+    if (event.key === 'Enter') {
+      event.preventDefault();
+      take();
+    } else if (event.ctrlKey && !event.altKey && !event.metaKey && event.key.toLowerCase() === 'd' &&
+               field.value === '' && playing) {
       event.preventDefault();
       submit(null);
     }
   });
 
+  // A click anywhere else in the page puts the focus in the input, as a
+  // terminal takes the keys once it is clicked: a frame on another site's
+  // page gets no focus from the input's autofocus. A click that selects
+  // text, to copy it, keeps its selection.
   addEventListener('click', (event) => {
     connect();
     if (event.target === again) {
       newGame();
+    } else if (event.target.closest?.('#entry button')) {
+      event.preventDefault();
+      take();
+    } else if (!event.target.closest?.('input, button, label, a') && getSelection().isCollapsed) {
+      field.focus({preventScroll: true});
     }
   });
 
@@ -142,7 +172,13 @@
       document.head.append(link);
     }
     const workerAddress = trusted('createScriptURL', kWorker);
-    navigator.serviceWorker?.register(workerAddress).catch(() => {});
+    // A frame of an opaque origin (sandboxed without the site's own) has no
+    // worker, and Chromium throws at the very asking: the page plays online.
+    try {
+      navigator.serviceWorker?.register(workerAddress).catch(() => {});
+    } catch {
+      // No worker here.
+    }
   }
 
   // When the browser is idle, or at the next task where it cannot tell
@@ -188,8 +224,10 @@
   // The first frame shows the opening, and the input with the focus where
   // its autofocus gives it. Once that frame is drawn and the browser is idle
   // (or at once, where it cannot tell: WebKit), the page finds its elements,
-  // gives the input the focus where the browser did not (WebKit, at times)
-  // and offers the site; when it is idle again, the game starts. So the
+  // gives the input the focus where the browser did not (WebKit, at times;
+  // but never in a frame, which leaves the focus where the page around it
+  // has it, until the player clicks or tabs into the game) and offers the
+  // site; when it is idle again, the game starts. So the
   // game's setting up (its script, its wasm, the tab's kept lines, whose
   // storage waits on the browser) never holds up the first frame. A tab
   // that draws nothing starts it all after a moment. Lines typed until then
@@ -208,7 +246,7 @@
     }
     started = true;
     connect();
-    if (document.activeElement !== field) {
+    if (document.activeElement !== field && window.top === window) {
       field.focus();
     }
     offerSite();

@@ -421,6 +421,31 @@ test('Japanese through an input method: a full-width digit misses, an ideographi
   await page.close();
 });
 
+// As the browser hands it to the page: Chromium and Firefox mark it as
+// composing, Safari gives it the key code 229 alone. An Enter the page takes
+// no part in submits no form either: nothing but the page's own listener
+// could send a line.
+test('Enter that an input method takes to commit its text sends nothing; the Enter after it sends the line',
+     async () => {
+       const page = await openPage();
+       await waitReady(page);
+       await page.typeText('1');
+       // The page takes a line at the key itself: a line taken would have
+       // left the input empty.
+       const left = await page.evaluate(() => {
+         const field = document.getElementById('line');
+         return [{isComposing: true}, {keyCode: 229}].map((init) => {
+           field.dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter', bubbles: true, cancelable: true, ...init}));
+           return field.value;
+         });
+       });
+       assert.deepEqual(left, ['1', '1']);
+       assert.equal(await transcript(page), kOpening);
+       await page.typeLine('');
+       await waitShown(page, kOpening + '1\n' + kChoose);
+       await page.close();
+     });
+
 test('a character without a code page 932 form goes as a question mark and is shown as typed', async () => {
   const page = await openPage();
   await waitGame(page);
@@ -680,3 +705,120 @@ test('the encoder gives what glibc\'s CP932 gives', async () => {
   }
   await page.close();
 });
+
+// The page as a school's site shows it: inside a frame of a page on another
+// site, sandboxed or not, as the page's own HTML in a sandboxed frame, and
+// at the top level under a sandbox of its host's policy. The host is the
+// test's own, on this machine, sending none of the site's headers, which
+// refuse every frame: the framing page comes from localhost, the game from
+// 127.0.0.1, another site. A frame shows the site's index.html where the web
+// build made one, since that page also asks for its worker, and the page on
+// its own where it did not; the page's own HTML is the page on its own.
+// Storage is there only where the frame keeps the game's origin.
+const kFrames = [
+  {name: 'a frame of another site', frame: '', storage: true},
+  {name: 'a frame sandboxed with scripts and forms', frame: 'sandbox="allow-scripts allow-forms"', storage: false},
+  {name: 'a frame sandboxed with scripts alone', frame: 'sandbox="allow-scripts"', storage: false},
+  {name: 'a frame sandboxed with scripts and its own origin', frame: 'sandbox="allow-scripts allow-same-origin"',
+   storage: true},
+  {name: 'the page\'s own HTML in a frame sandboxed with scripts alone', frame: 'sandbox="allow-scripts"', srcdoc: true,
+   storage: false},
+  {name: 'the top level under its host\'s sandbox', top: true, storage: false},
+];
+
+async function serveFrames() {
+  const site = fs.existsSync(siteDir) ? siteDir : null;
+  const page = fs.readFileSync(pagePath);
+  const attribute = (text) => text.toString('utf8').replaceAll('&', '&amp;').replaceAll('"', '&quot;');
+  const types = {html: 'text/html; charset=utf-8', js: 'text/javascript', webmanifest: 'application/manifest+json',
+                 svg: 'image/svg+xml', png: 'image/png'};
+  let port;
+  const gameUrl = () => `http://127.0.0.1:${port}/game/${site ? '' : 'peruko-quiz.html'}`;
+  const server = http.createServer((request, response) => {
+    const {pathname, searchParams} = new URL(request.url, 'http://host');
+    const kind = kFrames[Number(searchParams.get('kind'))];
+    if (pathname === '/frame' && kind) {
+      const frame = kind.srcdoc ? `<iframe ${kind.frame} srcdoc="${attribute(page)}"></iframe>` :
+        `<iframe ${kind.frame} src="${gameUrl()}"></iframe>`;
+      response.writeHead(200, {'Content-Type': types.html});
+      response.end('<!doctype html><html lang="en"><title>A class\'s page</title><link rel="icon" href="data:,">' +
+                   `<h1>Today's game</h1>\n` +
+                   `<style>iframe { width: 100%; height: 30rem; }</style>${frame}`);
+      return;
+    }
+    const relative = pathname.startsWith('/game/') ? decodeURIComponent(pathname.slice('/game/'.length)) : null;
+    let file = null;
+    if (relative === 'peruko-quiz.html' && !site) {
+      file = pagePath;
+    } else if (relative !== null && site) {
+      const resolved = path.resolve(site, relative || 'index.html');
+      if (resolved.startsWith(path.resolve(site) + path.sep) && fs.statSync(resolved, {throwIfNoEntry: false})?.isFile()) {
+        file = resolved;
+      }
+    }
+    if (!file) {
+      response.writeHead(404, {'Content-Type': 'text/plain'});
+      response.end('not found\n');
+      return;
+    }
+    const headers = {'Content-Type': types[file.slice(file.lastIndexOf('.') + 1)] ?? 'application/octet-stream'};
+    if (searchParams.has('sandboxed')) {
+      headers['Content-Security-Policy'] = 'sandbox allow-scripts';
+    }
+    response.writeHead(200, headers);
+    response.end(fs.readFileSync(file));
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  port = server.address().port;
+  return {
+    url: (index) => (kFrames[index].top ? `${gameUrl()}?sandboxed` : `http://localhost:${port}/frame?kind=${index}`),
+    close: () => new Promise((resolve) => {
+      server.close(resolve);
+      server.closeAllConnections();
+    }),
+  };
+}
+
+for (const [index, kind] of kFrames.entries()) {
+  test(`in ${kind.name}: a whole game from Tab into it, the send button, a reload, a click that gives the focus`,
+       async (t) => {
+         const server = await serveFrames();
+         t.after(() => server.close());
+         const page = await browser.open(server.url(index), {framed: !kind.top, watch: true});
+         await waitShown(page, kOpening);
+         // A frame of another site gets no focus from the input's autofocus:
+         // Tab into the frame gives it, and after the reload, a click on
+         // the game's heading.
+         const focused = () => page.waitFor(() => document.hasFocus() && document.activeElement?.id === 'line');
+         if (!kind.top) {
+           await page.pressTab();
+         }
+         await focused();
+         await playWholeGame(page);
+
+         // A new game, its first line sent with the button.
+         await page.typeLine('');
+         await waitReady(page);
+         await page.typeText('2');
+         await page.click('#entry button');
+         await waitShown(page, kOpening + '2\n' + kChoose);
+         // What Chromium says of the input's autofocus in any frame of
+         // another site: the page keeps it, for the first frame's focus at the
+         // top level.
+         const {violations, errors} = await page.problems();
+         assert.deepEqual({violations, errors: errors.filter((error) => !/Blocked autofocusing/.test(error))},
+                          {violations: [], errors: []});
+
+         // Reloaded, the frame comes back to its game where it has storage,
+         // and is a fresh game where it has none; either way it plays on.
+         await page.reload();
+         const kept = kind.storage ? '2\n' + kChoose : '';
+         await waitShown(page, kOpening + kept);
+         await page.click('h1');
+         await focused();
+         assert.equal(await transcript(page), kOpening + kept);
+         await page.typeLine('x');
+         await waitShown(page, `${kOpening}${kept}x\n点数=0/5\n`);
+         await page.close();
+       });
+}

@@ -5,20 +5,25 @@
 
 const puppeteer = require('puppeteer-core');
 const {watchSource, reportExpression} = require('./policy.js');
+const {reloadFrame} = require('./frames.js');
 
 const kTimeoutMs = 20000;
 
-function wrapPage(name, page, errors) {
+// A tab, or with `framed` the game inside the tab's first frame: keys go to
+// whatever has the focus, everything else into the frame.
+function wrapPage(name, page, errors, framed) {
   const requests = [];
   page.on('request', (request) => requests.push(request.url()));
-  return {
+  const target = framed ? () => page.mainFrame().childFrames()[0] : () => page;
+  const wrapped = {
     raw: page,
     goto: (url) => page.goto(url),
-    reload: () => page.reload(),
-    evaluate: (fn, ...args) => page.evaluate(fn, ...args),
-    inject: (source) => page.evaluate(source),
+    reload: framed ? () => reloadFrame(wrapped) : () => page.reload(),
+    evaluate: (fn, ...args) => target().evaluate(fn, ...args),
+    inject: (source) => target().evaluate(source),
     // Polled on a timer: a tab behind another draws no frames to poll on.
-    waitFor: (fn, ...args) => page.waitForFunction(fn, {timeout: kTimeoutMs, polling: 50}, ...args),
+    waitFor: (fn, ...args) => target().waitForFunction(fn, {timeout: kTimeoutMs, polling: 50}, ...args),
+    typeText: (text) => page.keyboard.type(text),
     async typeLine(text) {
       await page.keyboard.type(text);
       await page.keyboard.press('Enter');
@@ -29,12 +34,13 @@ function wrapPage(name, page, errors) {
       }
       await page.keyboard.press('Enter');
     },
+    pressTab: () => page.keyboard.press('Tab'),
     async pressCtrlD() {
       await page.keyboard.down('Control');
       await page.keyboard.press('d');
       await page.keyboard.up('Control');
     },
-    click: (selector) => page.click(selector),
+    click: (selector) => target().click(selector),
     // The CPU slowed `rate` times, as a slow phone's: Chromium's own
     // emulation, which Firefox does not have.
     slowDown: name === 'chrome' ? (rate) => page.emulateCPUThrottling(rate) : null,
@@ -43,14 +49,15 @@ function wrapPage(name, page, errors) {
     // What the page's policy refused and every error, the browser's own
     // messages included.
     async problems() {
-      const report = await page.evaluate(reportExpression);
+      const report = await target().evaluate(reportExpression);
       if (!report) {
-        throw new Error(`the policy watch is not installed in ${page.url()}`);
+        throw new Error(`the policy watch is not installed in ${target().url()}`);
       }
       return {violations: report.violations, errors: [...errors, ...report.errors]};
     },
     close: () => page.close(),
   };
+  return wrapped;
 }
 
 async function launch(name, executablePath) {
@@ -71,7 +78,8 @@ async function launch(name, executablePath) {
     // A new tab; a phone's is a Pixel 5's screen, touch and all. A watched
     // one keeps what its policy refuses and its errors from before its own
     // scripts run; `early` is a script of the test's own that runs there too.
-    async open(url, {phone = false, watch = false, early = null} = {}) {
+    // A framed one is a page that shows the game in its first frame.
+    async open(url, {phone = false, watch = false, early = null, framed = false} = {}) {
       const page = await browser.newPage();
       if (phone) {
         await page.emulate(puppeteer.KnownDevices['Pixel 5']);
@@ -98,7 +106,7 @@ async function launch(name, executablePath) {
           await session.send('Log.enable');
         }
       }
-      const wrapped = wrapPage(name, page, errors);
+      const wrapped = wrapPage(name, page, errors, framed);
       await wrapped.goto(url);
       return wrapped;
     },

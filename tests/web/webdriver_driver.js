@@ -9,13 +9,15 @@
 const {spawn} = require('node:child_process');
 const net = require('node:net');
 const {watchSource, reportExpression} = require('./policy.js');
+const {reloadFrame} = require('./frames.js');
 
 const kStepTimeoutMs = 60000;
 const kWaitTimeoutMs = 20000;
 const kPhone = {width: 393, height: 851};
-// WebDriver's keys: Enter and Control.
+// WebDriver's keys: Enter, Control and Tab.
 const kEnter = '\uE007';
 const kControl = '\uE009';
+const kTab = '\uE004';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -43,7 +45,9 @@ async function command(base, method, path, body) {
   return value;
 }
 
-function wrapPage(send, watch) {
+// A tab, or with `framed` the game inside the tab's first frame, which
+// `send` takes every command but a navigation into.
+function wrapPage(send, watch, framed) {
   // A script's result comes back as one JSON string: WebDriver is slow to
   // serialise a large object.
   const evaluate = async (fn, ...args) => {
@@ -54,6 +58,18 @@ function wrapPage(send, watch) {
   const find = async (selector) => Object.values(await send('POST', '/element', {using: 'css selector', value: selector}))[0];
   const field = () => find('#line');
   const enter = async () => send('POST', `/element/${await field()}/value`, {text: kEnter});
+  // Keys pressed together, wherever the focus is, and let go in turn.
+  const keys = async (pressed) => {
+    await send('POST', '/actions', {
+      actions: [{
+        type: 'key',
+        id: 'keyboard',
+        actions: [...pressed.map((value) => ({type: 'keyDown', value})),
+                  ...[...pressed].reverse().map((value) => ({type: 'keyUp', value}))],
+      }],
+    });
+    await send('DELETE', '/actions');
+  };
   // WebDriver runs nothing before a page's own scripts: a watched page is
   // watched from the end of its loading on.
   const watched = async (navigation) => {
@@ -62,9 +78,9 @@ function wrapPage(send, watch) {
       await send('POST', '/execute/sync', {script: watchSource, args: []});
     }
   };
-  return {
+  const wrapped = {
     goto: (url) => watched(send('POST', '/url', {url})),
-    reload: () => watched(send('POST', '/refresh', {})),
+    reload: framed ? () => reloadFrame(wrapped) : () => watched(send('POST', '/refresh', {})),
     evaluate,
     inject: (source) => send('POST', '/execute/sync', {script: `${source}\nreturn null;`, args: []}),
     async waitFor(fn, ...args) {
@@ -75,6 +91,9 @@ function wrapPage(send, watch) {
         }
         await sleep(25);
       }
+    },
+    async typeText(text) {
+      await send('POST', `/element/${await field()}/value`, {text});
     },
     async typeLine(text) {
       await send('POST', `/element/${await field()}/value`, {text: text + kEnter});
@@ -89,17 +108,8 @@ function wrapPage(send, watch) {
       }, text);
       await enter();
     },
-    async pressCtrlD() {
-      await send('POST', '/actions', {
-        actions: [{
-          type: 'key',
-          id: 'keyboard',
-          actions: [{type: 'keyDown', value: kControl}, {type: 'keyDown', value: 'd'}, {type: 'keyUp', value: 'd'},
-                    {type: 'keyUp', value: kControl}],
-        }],
-      });
-      await send('DELETE', '/actions');
-    },
+    pressCtrlD: () => keys([kControl, 'd']),
+    pressTab: () => keys([kTab]),
     async click(selector) {
       await send('POST', `/element/${await find(selector)}/click`, {});
     },
@@ -119,7 +129,11 @@ function wrapPage(send, watch) {
       return report;
     },
   };
+  return wrapped;
 }
+
+// The commands that act on the tab itself, and leave a frame it was in.
+const kTabCommands = ['/url', '/refresh'];
 
 async function launch(name, executablePath) {
   const port = await freePort();
@@ -155,11 +169,14 @@ async function launch(name, executablePath) {
   const pages = [];
   let blank = await send('GET', '/window');
   let current = blank;
+  // Whether it had to switch.
   const switchTo = async (handle) => {
-    if (current !== handle) {
-      await send('POST', '/window', {handle});
-      current = handle;
+    if (current === handle) {
+      return false;
     }
+    await send('POST', '/window', {handle});
+    current = handle;
+    return true;
   };
   const closeTab = async (handle) => {
     await switchTo(handle);
@@ -173,16 +190,29 @@ async function launch(name, executablePath) {
       typingWhileLoading: 'WebDriver answers no command while a page is loading',
     },
     // Always a phone's size: the window is the screen.
-    async open(url, {watch = false} = {}) {
+    async open(url, {watch = false, framed = false} = {}) {
       const {handle} = await send('POST', '/window/new', {type: 'tab'});
       if (blank) {
         await closeTab(blank);
         blank = null;
       }
+      // Into the frame once the tab is the current one again, or after a
+      // navigation.
+      let inFrame = false;
       const page = wrapPage(async (method, path, body) => {
-        await switchTo(handle);
+        if (await switchTo(handle)) {
+          inFrame = false;
+        }
+        if (kTabCommands.includes(path)) {
+          inFrame = false;
+        } else if (framed && !inFrame) {
+          // The element's reference as WebDriver gave it.
+          const frame = await send('POST', '/element', {using: 'css selector', value: 'iframe'});
+          await send('POST', '/frame', {id: frame});
+          inFrame = true;
+        }
         return send(method, path, body);
-      }, watch);
+      }, watch, framed);
       page.close = async () => {
         pages.splice(pages.indexOf(page), 1);
         if (pages.length === 0) {
