@@ -123,7 +123,7 @@
     } else if (event.target.closest?.('#entry button')) {
       event.preventDefault();
       take();
-    } else if (!event.target.closest?.('input, button, label, a') && getSelection().isCollapsed) {
+    } else if (!event.target.closest?.('input, button, label, a') && getSelection()?.isCollapsed !== false) {
       field.focus({preventScroll: true});
     }
   });
