@@ -27,6 +27,13 @@ gtest_discover_tests(fault_tests
     EXTRA_ARGS --program=${web_dir}/peruko-quiz.js --launcher=${NODE}
     PROPERTIES TIMEOUT 120)
 
+# The sites that may frame the site reach the web build as they were given,
+# and again when they change.
+add_test(NAME web.frame_ancestors
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DWORK=${CMAKE_BINARY_DIR}/tests/web-frame-ancestors
+        "-DGENERATOR=${CMAKE_GENERATOR}" -DCHECK=web -P ${CMAKE_SOURCE_DIR}/tests/frame_ancestors_test.cmake)
+set_tests_properties(web.frame_ancestors PROPERTIES TIMEOUT 300)
+
 # The page's test packages, installed from the lockfile in a folder of the
 # build's own. The page's cases run in Chromium and Firefox through
 # puppeteer, and in WebKit through WebKitGTK's MiniBrowser and its WebDriver,
