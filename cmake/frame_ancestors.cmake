@@ -9,19 +9,26 @@
 #   a scheme, such as https:;
 #   a host, [scheme://]host or *.host, then :port or :*, then a /path.
 # A nonce, a hash or any other keyword means nothing to frame-ancestors.
+# The two keywords are taken without their single quotes as well, and
+# written with them: CMake takes a pair of single quotes around a whole
+# value for its own quoting, given with -D or read back from the cache, so
+# that the default 'none' comes back as none; and none or self as a host is
+# never what a school means.
 
 set(frame_ancestors_scheme "[A-Za-z][A-Za-z0-9+.-]*")
 set(frame_ancestors_host "(\\*\\.)?[A-Za-z0-9-]+(\\.[A-Za-z0-9-]+)*")
 set(frame_ancestors_host_source
     "^(${frame_ancestors_scheme}://)?${frame_ancestors_host}(:([0-9]+|\\*))?(/[A-Za-z0-9._~/-]*)?$")
 
-# Sets `sources_out` to the value's sources, one space between each, and
-# `problem_out` to what is wrong with it, empty where nothing is.
+# Sets `sources_out` to the value's sources, one space between each, the
+# keywords quoted, and `problem_out` to what is wrong with it, empty where
+# nothing is.
 function(frame_ancestors_sources value sources_out problem_out)
     set(sources "")
     set(problem "")
     string(REGEX MATCH "[^A-Za-z0-9 \t'*.:/+~_-]" stray "${value}")
     string(REGEX MATCHALL "[^ \t]+" words "${value}")
+    list(TRANSFORM words REPLACE "^(none|self)$" "'\\1'")
     if(NOT stray STREQUAL "")
         if(stray STREQUAL "\n" OR stray STREQUAL "\r")
             set(stray "a line break")
@@ -35,11 +42,7 @@ function(frame_ancestors_sources value sources_out problem_out)
         set(problem "'none' stands alone, with no other source")
     else()
         foreach(word IN LISTS words)
-            if(word STREQUAL "none" OR word STREQUAL "self")
-                set(problem "${word} without its single quotes would be a host named ${word}; a shell takes the "
-                    "quotes away from a value outside double quotes")
-                break()
-            elseif(NOT (word STREQUAL "'none'" OR word STREQUAL "'self'" OR word MATCHES "^${frame_ancestors_scheme}:$"
+            if(NOT (word STREQUAL "'none'" OR word STREQUAL "'self'" OR word MATCHES "^${frame_ancestors_scheme}:$"
                     OR word MATCHES "${frame_ancestors_host_source}"))
                 set(problem "${word} is not a source that may frame the site")
                 break()

@@ -73,7 +73,7 @@ foreach(program NGINX APACHE PYTHON3)
         set(${program} "")
     endif()
 endforeach()
-set(host_environment "PERUKO_SITE=${web_dir}/site;PERUKO_NGINX=${NGINX};PERUKO_APACHE=${APACHE};PERUKO_PYTHON=${PYTHON3}")
+set(host_environment "PERUKO_SITE=${web_dir}/site;PERUKO_NGINX_FILE=${web_dir}/nginx/peruko-quiz.conf;PERUKO_NGINX=${NGINX};PERUKO_APACHE=${APACHE};PERUKO_PYTHON=${PYTHON3}")
 
 # What nginx and Apache send for each file of the site: Node alone.
 if(RSVG_CONVERT)

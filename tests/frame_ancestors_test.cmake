@@ -5,9 +5,9 @@
 #   GENERATOR   as the build has it
 #   CHECK       values: which values pass, as what, and which stop the
 #               configure step, which then writes no build;
-#               web: the web build is configured with the value as it was
-#               given, through the build tool's shell, and again once it
-#               changes
+#               web: the web build writes the sources of the value as it
+#               was given, through the build tool's shell, and again once
+#               it changes
 cmake_minimum_required(VERSION 3.25)
 
 include(${SOURCE_DIR}/cmake/frame_ancestors.cmake)
@@ -31,6 +31,10 @@ if(CHECK STREQUAL "values")
         endif()
     endfunction()
     passes([['none']] [['none']])
+    # As CMake leaves a value that it took the single quotes of, and as a
+    # shell leaves -DPERUKO_FRAME_ANCESTORS='self' outside double quotes.
+    passes([[none]] [['none']])
+    passes([[self https://lms.example-school.jp]] [['self' https://lms.example-school.jp]])
     passes([[https://lms.example-school.jp]] [[https://lms.example-school.jp]])
     passes("  'self'\thttps://*.example-school.jp:*   http://localhost:8080/course/  "
         [['self' https://*.example-school.jp:* http://localhost:8080/course/]])
@@ -62,14 +66,11 @@ if(CHECK STREQUAL "values")
     refused(" \t " "empty")
     refused([['none' https://lms.example-school.jp]] "'none' stands alone")
     refused([['self' 'none']] "'none' stands alone")
+    refused([[self none]] "'none' stands alone")
     foreach(word 'unsafe-inline' 'nonce-abc' 'sha256-abc' 'NONE' 'self * https://* *. https://a..jp
             https://a.jp:80x :443 //a.jp https://a.jp:*/x:y)
         refused("${word}" "${word} is not a source")
     endforeach()
-    # As a shell leaves them of -DPERUKO_FRAME_ANCESTORS='self' outside
-    # double quotes: hosts by their form, which no school means.
-    refused([[self https://lms.example-school.jp]] "self without its single quotes")
-    refused([[none]] "none without its single quotes")
 
     # Refused before anything is written: no build at all, and no header
     # file.
@@ -86,18 +87,20 @@ if(CHECK STREQUAL "values")
         string(APPEND failures "\n  a refused value left ${written}")
     endif()
 elseif(CHECK STREQUAL "web")
-    # A single quote, spaces and a *, which a shell would otherwise take as
-    # its own; then another value, which the web build must take as well.
-    foreach(value [['self'   https://*.example-school.jp:*]] [[https://lms.example-school.jp/course/ 'self']])
+    # Single quotes, spaces and a *, which a shell would otherwise take as
+    # its own; then others, which the web build must take as well: the
+    # default among them, whose quotes CMake takes at each step.
+    foreach(value [['self'   https://*.example-school.jp:*]] [['none']] [[https://lms.example-school.jp/course/ 'self']])
         configure("${value}")
         if(NOT result EQUAL 0)
             message(FATAL_ERROR "configure with [${value}]: ${output}")
         endif()
         execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK} --target web_build-configure
             RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-        file(STRINGS ${WORK}/web/CMakeCache.txt cached REGEX "^PERUKO_FRAME_ANCESTORS:")
-        if(NOT result EQUAL 0 OR NOT cached STREQUAL "PERUKO_FRAME_ANCESTORS:STRING=${value}")
-            string(APPEND failures "\n  given [${value}], the web build has [${cached}] (${result}):\n${output}")
+        frame_ancestors_sources("${value}" expected problem)
+        file(READ ${WORK}/web/frame_ancestors.txt written)
+        if(NOT result EQUAL 0 OR NOT written STREQUAL "${expected}\n")
+            string(APPEND failures "\n  given [${value}], the web build writes [${written}] (${result}):\n${output}")
         endif()
     endforeach()
 else()

@@ -1,5 +1,5 @@
 // What nginx and Apache, as Debian ships them, send for each file of the site
-// under the project's own files for them (web/hosting/nginx.conf, the site's
+// under the project's own files for them (the build's nginx file, the site's
 // .htaccess): exactly what the site's _headers says, on every file, on a 404
 // and on the redirect of the folder's address without its slash; and each
 // text file gzipped, with Vary, for a client that asks for it, unchanged

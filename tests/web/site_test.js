@@ -19,7 +19,7 @@ const {pathToFileURL} = require('node:url');
 const {launch} = require('./puppeteer_driver.js');
 const {kOpening, playWholeGame} = require('./playing.js');
 const {startHost, hostNames, skipReason, kFolder} = require('./hosts.js');
-const {kEveryAnswer} = require('../../web/hosting/headers.js');
+const {everyAnswer} = require('../../web/hosting/headers.js');
 
 const browserName = process.env.PERUKO_BROWSER;
 const pagePath = process.env.PERUKO_PAGE;
@@ -108,7 +108,7 @@ async function hostFor(t, name) {
 }
 
 // The features that the host's Permissions-Policy takes away.
-const kDenied = new Map(kEveryAnswer).get('Permissions-Policy').split(',').map((item) => item.trim().replace(/=\(\)$/, ''));
+const kDenied = new Map(everyAnswer()).get('Permissions-Policy').split(',').map((item) => item.trim().replace(/=\(\)$/, ''));
 
 for (const name of hostNames) {
   describe(`from ${name}`, {skip: skipReason(name)}, () => {
