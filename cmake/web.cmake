@@ -57,9 +57,6 @@ target_link_options(peruko-quiz PRIVATE ${web_link_options} -sENVIRONMENT=web -s
 find_program(NODE NAMES node nodejs REQUIRED)
 set(site_dir ${PROJECT_BINARY_DIR}/site)
 set(nginx_file ${PROJECT_BINARY_DIR}/nginx/peruko-quiz.conf)
-# Written only when it changes, so that a new setting makes the host's files
-# anew, whatever the build tool makes of a changed command.
-file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/frame_ancestors.txt CONTENT "${frame_ancestors}\n")
 set(make_pages ${PROJECT_SOURCE_DIR}/web/make_pages.js)
 set(site_files "")
 set(site_steps "")
@@ -75,11 +72,12 @@ if(PERUKO_SITE_ICONS)
 endif()
 add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/peruko-quiz.html ${site_files}
     ${site_steps}
+    # frame_ancestors: the setting's sources as CMakeLists.txt checked them.
+    # A new setting is a new command, which the build tool runs again.
     COMMAND ${js_tools_env} ${NODE} ${make_pages} --frame-ancestors=${frame_ancestors}
         ${page_shell} $<TARGET_FILE:peruko-quiz> $<TARGET_FILE:peruko-quiz-node>
         ${PROJECT_BINARY_DIR}/peruko-quiz.html ${site_argument}
     DEPENDS ${page_shell} peruko-quiz peruko-quiz-node ${make_pages} ${PROJECT_SOURCE_DIR}/web/stop_at_first_read.js
-        ${PROJECT_BINARY_DIR}/frame_ancestors.txt
         ${PROJECT_SOURCE_DIR}/web/hosting/headers.js ${PROJECT_SOURCE_DIR}/web/service-worker.js
         ${PROJECT_SOURCE_DIR}/web/manifest.webmanifest ${PERUKO_SITE_ICONS}
     VERBATIM)

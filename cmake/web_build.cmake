@@ -2,8 +2,7 @@
 # web tests run it under Node and in browsers (web_tests.cmake, which also
 # puts it in the default build), and dist takes its page. Without emcmake
 # there is none. It is configured with the sites that may frame the site,
-# which this build has checked already; its configure step has a target of
-# its own, which the tests build to see the setting arrive.
+# which this build has checked already.
 include(ExternalProject)
 
 find_program(EMCMAKE emcmake)
@@ -19,6 +18,5 @@ if(EMCMAKE)
         INSTALL_COMMAND ""
         BUILD_ALWAYS ON
         USES_TERMINAL_BUILD ON
-        EXCLUDE_FROM_ALL ON
-        STEP_TARGETS configure)
+        EXCLUDE_FROM_ALL ON)
 endif()

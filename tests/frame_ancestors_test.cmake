@@ -5,9 +5,9 @@
 #   GENERATOR   as the build has it
 #   CHECK       values: which values pass, as what, and which stop the
 #               configure step, which then writes no build;
-#               web: the web build writes the sources of the value as it
-#               was given, through the build tool's shell, and again once
-#               it changes
+#               web: the web build's host files name the sources of the
+#               value as it was given, through the build tool's shell at
+#               each of its steps, and again once it changes
 cmake_minimum_required(VERSION 3.25)
 
 include(${SOURCE_DIR}/cmake/frame_ancestors.cmake)
@@ -95,13 +95,20 @@ elseif(CHECK STREQUAL "web")
         if(NOT result EQUAL 0)
             message(FATAL_ERROR "configure with [${value}]: ${output}")
         endif()
-        execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK} --target web_build-configure
+        execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK} --target web_build
             RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-        frame_ancestors_sources("${value}" expected problem)
-        file(READ ${WORK}/web/frame_ancestors.txt written)
-        if(NOT result EQUAL 0 OR NOT written STREQUAL "${expected}\n")
-            string(APPEND failures "\n  given [${value}], the web build writes [${written}] (${result}):\n${output}")
+        if(NOT result EQUAL 0)
+            message(FATAL_ERROR "the web build with [${value}]: ${output}")
         endif()
+        frame_ancestors_sources("${value}" expected problem)
+        foreach(file site/_headers site/.htaccess nginx/peruko-quiz.conf)
+            file(STRINGS ${WORK}/web/${file} said REGEX "frame-ancestors")
+            list(TRANSFORM said REPLACE "^.*frame-ancestors ([^\"]*).*$" "\\1")
+            list(REMOVE_DUPLICATES said)
+            if(NOT said STREQUAL expected)
+                string(APPEND failures "\n  given [${value}], ${file} says [${said}]")
+            endif()
+        endforeach()
     endforeach()
 else()
     message(FATAL_ERROR "CHECK is values or web, not [${CHECK}]")
