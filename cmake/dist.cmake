@@ -96,8 +96,9 @@ set(site_zip peruko-quiz-${PROJECT_VERSION}-site.zip)
 set(making
     COMMAND ${as_released} ${CMAKE_CPACK_COMMAND} --config ${deb_dir}/CPackConfig.cmake -B ${deb_dir} -G DEB
     COMMAND ${as_released} ${CMAKE_CPACK_COMMAND} --config ${windows_dir}/CPackConfig.cmake -B ${windows_dir} -G ZIP
-    # The site as one zip, from the folder that the web build leaves in web/site.
-    COMMAND ${CMAKE_COMMAND} -E chdir ${web_dir} ${CMAKE_COMMAND} -E tar cf ${site_zip} --format=zip site
+    # The site as one zip, from the folder that the web build leaves in
+    # web/site, with nginx's file beside it in nginx/, as the build leaves it.
+    COMMAND ${CMAKE_COMMAND} -E chdir ${web_dir} ${CMAKE_COMMAND} -E tar cf ${site_zip} --format=zip site nginx
     COMMAND ${as_released} ${CMAKE_COMMAND} -DZIP_FILE=${web_dir}/${site_zip} -P ${CMAKE_SOURCE_DIR}/cmake/reproducible_zip.cmake)
 list(APPEND downloads ${web_dir}/${site_zip})
 

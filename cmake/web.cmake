@@ -49,26 +49,33 @@ target_link_options(peruko-quiz PRIVATE ${web_link_options} -sENVIRONMENT=web -s
 
 # The site, for a static host: index.html, the same page, with its manifest,
 # its icons and the worker that keeps it all for offline play
-# (web/service-worker.js). Without the icons' PNGs there is no site, only the
-# page.
+# (web/service-worker.js), and the host's files, which say who may frame it
+# (PERUKO_FRAME_ANCESTORS); nginx's file goes beside the site, in nginx/,
+# since nginx reads nothing from the site's folder and every other host
+# would serve it from there. Without the icons' PNGs there is no site, only
+# the page.
 find_program(NODE NAMES node nodejs REQUIRED)
 set(site_dir ${PROJECT_BINARY_DIR}/site)
+set(nginx_file ${PROJECT_BINARY_DIR}/nginx/peruko-quiz.conf)
 set(make_pages ${PROJECT_SOURCE_DIR}/web/make_pages.js)
 set(site_files "")
 set(site_steps "")
 set(site_argument "")
 if(PERUKO_SITE_ICONS)
     set(site_files ${site_dir}/index.html ${site_dir}/service-worker.js ${site_dir}/manifest.webmanifest
-        ${site_dir}/_headers ${site_dir}/.htaccess)
+        ${site_dir}/_headers ${site_dir}/.htaccess ${nginx_file})
     set(site_steps
         COMMAND ${CMAKE_COMMAND} -E make_directory ${site_dir}/icons
         COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/web/manifest.webmanifest ${site_dir}
         COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PERUKO_SITE_ICONS} ${site_dir}/icons)
-    set(site_argument ${site_dir})
+    set(site_argument ${site_dir} ${nginx_file})
 endif()
 add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/peruko-quiz.html ${site_files}
     ${site_steps}
-    COMMAND ${js_tools_env} ${NODE} ${make_pages} ${page_shell} $<TARGET_FILE:peruko-quiz> $<TARGET_FILE:peruko-quiz-node>
+    # frame_ancestors: the setting's sources as CMakeLists.txt checked them.
+    # A new setting is a new command, which the build tool runs again.
+    COMMAND ${js_tools_env} ${NODE} ${make_pages} --frame-ancestors=${frame_ancestors}
+        ${page_shell} $<TARGET_FILE:peruko-quiz> $<TARGET_FILE:peruko-quiz-node>
         ${PROJECT_BINARY_DIR}/peruko-quiz.html ${site_argument}
     DEPENDS ${page_shell} peruko-quiz peruko-quiz-node ${make_pages} ${PROJECT_SOURCE_DIR}/web/stop_at_first_read.js
         ${PROJECT_SOURCE_DIR}/web/hosting/headers.js ${PROJECT_SOURCE_DIR}/web/service-worker.js

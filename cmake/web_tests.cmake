@@ -66,14 +66,22 @@ foreach(program NGINX APACHE PYTHON3)
         set(${program} "")
     endif()
 endforeach()
-set(host_environment "PERUKO_SITE=${web_dir}/site;PERUKO_NGINX=${NGINX};PERUKO_APACHE=${APACHE};PERUKO_PYTHON=${PYTHON3}")
+set(host_environment "PERUKO_SITE=${web_dir}/site;PERUKO_NGINX_FILE=${web_dir}/nginx/peruko-quiz.conf;PERUKO_NGINX=${NGINX};PERUKO_APACHE=${APACHE};PERUKO_PYTHON=${PYTHON3}")
 
-# What nginx and Apache send for each file of the site: Node alone.
+# What nginx and Apache send for each file of the site: Node alone. And the
+# sites that may frame the site, in the host's files of a web build of its
+# own, as they were given, and again when they change.
 if(RSVG_CONVERT)
     add_test(NAME web.hosting COMMAND ${NODE} ${CMAKE_SOURCE_DIR}/tests/web/hosting_test.js)
     set_tests_properties(web.hosting PROPERTIES ENVIRONMENT "${host_environment}" TIMEOUT 120)
+    add_test(NAME web.frame_ancestors
+        COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DWORK=${CMAKE_BINARY_DIR}/tests/web-frame-ancestors
+            "-DGENERATOR=${CMAKE_GENERATOR}" -DCHECK=web -P ${CMAKE_SOURCE_DIR}/tests/frame_ancestors_test.cmake)
+    set_tests_properties(web.frame_ancestors PROPERTIES TIMEOUT 600)
 else()
-    add_skipped_test(web.hosting "rsvg-convert is missing (Debian: librsvg2-bin), so the web build makes no site")
+    foreach(test web.hosting web.frame_ancestors)
+        add_skipped_test(${test} "rsvg-convert is missing (Debian: librsvg2-bin), so the web build makes no site")
+    endforeach()
 endif()
 
 if(NOT (NPM AND (CHROMIUM OR FIREFOX OR MINIBROWSER)))

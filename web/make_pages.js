@@ -9,7 +9,7 @@
 // game's among them, by their SHA-256 hashes, and makes the site from it.
 // The game's script changes with every build, and so do the hashes.
 //
-//   node make_pages.js SHELL SCRIPT GAME PAGE [SITE]
+//   node make_pages.js [--frame-ancestors=SOURCES] SHELL SCRIPT GAME PAGE [SITE [NGINX]]
 //
 // takes SCRIPT, the game linked for the page, with its wasm beside it, runs
 // GAME, the game's Node command, to its first read, and writes PAGE, the
@@ -18,10 +18,13 @@
 // page, whose policy lets it have its icons, manifest and worker from the
 // site), the host's _headers and .htaccess (web/hosting/headers.js), and its
 // service-worker.js, which names its cache by a digest of every other file of
-// the site.
+// the site; and if NGINX is given, nginx's file for the site there. SOURCES
+// are the sites that may frame the site, as the build has checked them:
+// 'none' unless given.
 'use strict';
 
 const {execFileSync} = require('node:child_process');
+const {parseArgs} = require('node:util');
 const crypto = require('node:crypto');
 const fs = require('node:fs');
 const path = require('node:path');
@@ -209,17 +212,29 @@ function writeWorker(folder) {
   fs.writeFileSync(path.join(folder, kWorker), written);
 }
 
-// The host's files, before the worker, whose digest holds them.
-function writeHostFiles(folder) {
+// The host's files, before the worker, whose digest holds them. nginx's is
+// not in the site's folder, where every other host would serve it.
+function writeHostFiles(folder, nginx, frameAncestors) {
   const files = [...fetchedFiles(siteFiles(folder)), kWorker].sort();
-  fs.writeFileSync(path.join(folder, '_headers'), hosting.headersFile(files));
-  fs.writeFileSync(path.join(folder, '.htaccess'), hosting.htaccessFile());
+  fs.writeFileSync(path.join(folder, '_headers'), hosting.headersFile(files, frameAncestors));
+  fs.writeFileSync(path.join(folder, '.htaccess'), hosting.htaccessFile(frameAncestors));
+  if (nginx) {
+    fs.mkdirSync(path.dirname(nginx), {recursive: true});
+    fs.writeFileSync(nginx, hosting.nginxFile(frameAncestors));
+  }
 }
 
 function main() {
-  const [shell, script, game, page, site] = process.argv.slice(2);
-  if (!page) {
-    fail('usage: node make_pages.js SHELL SCRIPT GAME PAGE [SITE]');
+  const kUsage = 'usage: node make_pages.js [--frame-ancestors=SOURCES] SHELL SCRIPT GAME PAGE [SITE [NGINX]]';
+  let options;
+  try {
+    options = parseArgs({options: {'frame-ancestors': {type: 'string'}}, allowPositionals: true});
+  } catch (error) {
+    fail(`${error.message}\n${kUsage}`);
+  }
+  const [shell, script, game, page, site, nginx] = options.positionals;
+  if (!page || options.positionals.length > 6) {
+    fail(kUsage);
   }
   const code = fs.readFileSync(script, 'utf8');
   const wasm = fs.readFileSync(script.replace(/\.js$/, '.wasm'));
@@ -230,7 +245,7 @@ function main() {
   }
   fs.mkdirSync(site, {recursive: true});
   fs.writeFileSync(path.join(site, 'index.html'), sealed(html, {site: true, game: code}));
-  writeHostFiles(site);
+  writeHostFiles(site, nginx, options.values['frame-ancestors']);
   writeWorker(site);
 }
 

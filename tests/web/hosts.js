@@ -1,6 +1,6 @@
 // The hosts that people put the site on, started by the tests on 127.0.0.1
-// as the user running them: nginx with the project's web/hosting/nginx.conf,
-// Apache httpd with the site's own .htaccess, and a host that sends no header
+// as the user running them: nginx with the file that the build writes for it
+// beside the site, Apache httpd with the site's own .htaccess, and a host that sends no header
 // of its own, Python's http.server. Each is the server as Debian ships it,
 // under a main configuration of the test's own that does no more than a
 // host's must to take the project's file, with its pid, logs and scratch
@@ -17,7 +17,6 @@ const os = require('node:os');
 const path = require('node:path');
 
 const kFolder = '/peruko-quiz/';
-const kNginxFile = path.join(__dirname, '../../web/hosting/nginx.conf');
 const kStartMs = 10000;
 const isRoot = process.getuid?.() === 0;
 
@@ -30,10 +29,11 @@ function requestPaths(text) {
 const nginx = {
   program: process.env.PERUKO_NGINX,
   missing: 'nginx is not installed (Debian: nginx-light)',
-  configure({scratch, root, port}) {
-    const site = fs.readFileSync(kNginxFile, 'utf8').replaceAll('/var/www/peruko-quiz/', `${root}${kFolder}`);
-    if (site === fs.readFileSync(kNginxFile, 'utf8')) {
-      throw new Error(`${kNginxFile} no longer serves /var/www/peruko-quiz/`);
+  configure({scratch, root, port, nginxFile}) {
+    const written = fs.readFileSync(nginxFile, 'utf8');
+    const site = written.replaceAll('/var/www/peruko-quiz/', `${root}${kFolder}`);
+    if (site === written) {
+      throw new Error(`${nginxFile} no longer serves /var/www/peruko-quiz/`);
     }
     fs.writeFileSync(path.join(scratch, 'peruko-quiz.conf'), site);
     const temp = ['client_body', 'proxy', 'fastcgi', 'uwsgi', 'scgi']
@@ -135,9 +135,10 @@ process.on('exit', () => {
   }
 });
 
-// Starts the host `name` serving the site in `siteDir`; resolves to
+// Starts the host `name` serving the site in `siteDir`, nginx with the
+// build's `nginxFile` for it; resolves to
 // {url, requests(), serve(otherSite), stop(), close()}.
-async function startHost(name, siteDir) {
+async function startHost(name, siteDir, nginxFile = process.env.PERUKO_NGINX_FILE) {
   const host = kHosts[name];
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'peruko-host-'));
   const root = path.join(scratch, 'root');
@@ -148,7 +149,7 @@ async function startHost(name, siteDir) {
     fs.chmodSync(scratch, 0o755);
   }
   const port = await freePort();
-  const [program, args] = host.configure({scratch, root, port});
+  const [program, args] = host.configure({scratch, root, port, nginxFile});
   let output = '';
   const child = spawn(program, args, {cwd: scratch, stdio: ['ignore', 'pipe', 'pipe']});
   child.stdout.on('data', (chunk) => {

@@ -13,9 +13,9 @@ const fs = require('node:fs');
 const http = require('node:http');
 const path = require('node:path');
 const zlib = require('node:zlib');
-const {kEveryAnswer, fileHeaders} = require('../../web/hosting/headers.js');
+const {everyAnswer, fileHeaders} = require('../../web/hosting/headers.js');
 
-const kHeaders = Object.fromEntries(kEveryAnswer);
+const kHeaders = Object.fromEntries(everyAnswer());
 
 // Serves `folder` at http://127.0.0.1:PORT`prefix` (a path ending in /).
 // Resolves to {url, requests, serve(folder), close()}.

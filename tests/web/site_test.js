@@ -3,7 +3,9 @@
 // put it on (nginx, Apache, and one that sends no header of its own), a whole
 // game breaks no rule of it, the site installs, plays offline after one visit
 // with its host stopped, and a new build on the host takes over on a later
-// visit; Lighthouse finds nothing to fix in Chromium, from nginx. The
+// visit; Lighthouse finds nothing to fix in Chromium, from nginx. Built to
+// let one other site frame it, and served by nginx and Apache, it plays in
+// that site's frame, and a frame of any other site gets no game. The
 // browser, its path, the page, the site, the hosts and the whole game's
 // dialogue come from the environment that CTest sets.
 'use strict';
@@ -13,13 +15,14 @@ const assert = require('node:assert/strict');
 const {execFileSync} = require('node:child_process');
 const crypto = require('node:crypto');
 const fs = require('node:fs');
+const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 const {pathToFileURL} = require('node:url');
 const {launch} = require('./puppeteer_driver.js');
-const {kOpening, playWholeGame} = require('./playing.js');
+const {dialogue, kOpening, playDialogue, playWholeGame} = require('./playing.js');
 const {startHost, hostNames, skipReason, kFolder} = require('./hosts.js');
-const {kEveryAnswer} = require('../../web/hosting/headers.js');
+const {everyAnswer} = require('../../web/hosting/headers.js');
 
 const browserName = process.env.PERUKO_BROWSER;
 const pagePath = process.env.PERUKO_PAGE;
@@ -100,6 +103,28 @@ test('each page\'s policy allows its own scripts and style by their hashes, and 
   }
 });
 
+// Another build of the site, by the build's own step, in a scratch folder
+// that goes after the test: the page with another heading where `heading`
+// gives one, and with the sites that may frame it where `frameAncestors`
+// names them. Returns {site, nginx}.
+function makeSite(t, {heading = null, frameAncestors = null} = {}) {
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'peruko-site-'));
+  t.after(() => fs.rmSync(scratch, {recursive: true, force: true}));
+  const site = path.join(scratch, 'site');
+  const nginx = path.join(scratch, 'nginx', 'peruko-quiz.conf');
+  let shell = process.env.PERUKO_SHELL;
+  if (heading) {
+    shell = path.join(scratch, 'shell.html');
+    fs.writeFileSync(shell, fs.readFileSync(process.env.PERUKO_SHELL, 'utf8').replace(/<h1>[^<]*<\/h1>/, `<h1>${heading}</h1>`));
+  }
+  // The manifest and the icons, which the step finds in the site.
+  fs.cpSync(siteDir, site, {recursive: true});
+  const options = frameAncestors ? [`--frame-ancestors=${frameAncestors}`] : [];
+  execFileSync(process.execPath, [makePages, ...options, shell, process.env.PERUKO_PAGE_SCRIPT, process.env.PERUKO_GAME,
+                                  path.join(scratch, 'page.html'), site, nginx]);
+  return {site, nginx};
+}
+
 // A host for one test, closed after it.
 async function hostFor(t, name) {
   const host = await startHost(name, siteDir);
@@ -108,7 +133,7 @@ async function hostFor(t, name) {
 }
 
 // The features that the host's Permissions-Policy takes away.
-const kDenied = new Map(kEveryAnswer).get('Permissions-Policy').split(',').map((item) => item.trim().replace(/=\(\)$/, ''));
+const kDenied = new Map(everyAnswer()).get('Permissions-Policy').split(',').map((item) => item.trim().replace(/=\(\)$/, ''));
 
 for (const name of hostNames) {
   describe(`from ${name}`, {skip: skipReason(name)}, () => {
@@ -202,17 +227,9 @@ for (const name of hostNames) {
     });
 
     test('a second build copied in place of the first is the page on a later visit', async (t) => {
-      // The second build: the page with another heading, sealed and made into
-      // a site by the build's own step.
-      const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'peruko-site-'));
-      t.after(() => fs.rmSync(scratch, {recursive: true, force: true}));
-      const second = path.join(scratch, 'site');
-      fs.cpSync(siteDir, second, {recursive: true});
-      const shell = path.join(scratch, 'shell.html');
+      // The second build: the page with another heading.
       const heading = 'ペルコクイズ 2';
-      fs.writeFileSync(shell, fs.readFileSync(process.env.PERUKO_SHELL, 'utf8').replace(/<h1>[^<]*<\/h1>/, `<h1>${heading}</h1>`));
-      execFileSync(process.execPath, [makePages, shell, process.env.PERUKO_PAGE_SCRIPT, process.env.PERUKO_GAME,
-                                      path.join(scratch, 'page.html'), second]);
+      const {site: second} = makeSite(t, {heading});
       // Made a minute after the first, as a later build is: a host that
       // finds a file's time unchanged answers that the file is unchanged.
       const later = (fs.statSync(path.join(siteDir, 'service-worker.js')).mtimeMs + 60000) / 1000;
@@ -271,3 +288,81 @@ test('Lighthouse finds nothing to fix in accessibility, best practices and SEO, 
          await page.close();
        }
      });
+
+// A school's own page that frames the game, as its learning platform or
+// class site would: a server of the test's own, since it stands for the
+// school's site, not for the game's host. It answers on 127.0.0.1 for two
+// origins, http://localhost:PORT, the school's, which the build names, and
+// http://127.0.0.1:PORT, another site's, which it does not.
+async function serveSchoolPage(t) {
+  let framed = 'about:blank';
+  const server = http.createServer((request, response) => {
+    response.writeHead(200, {'Content-Type': 'text/html; charset=utf-8'});
+    response.end('<!DOCTYPE html><html lang="ja"><head><title>1年2組</title></head><body>' +
+                 `<iframe src="${framed}" title="ペルコクイズ" width="400" height="700"></iframe></body></html>`);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  t.after(() => new Promise((resolve) => {
+    server.close(resolve);
+    server.closeAllConnections();
+  }));
+  const {port} = server.address();
+  return {
+    school: `http://localhost:${port}`,
+    other: `http://127.0.0.1:${port}`,
+    frame(url) {
+      framed = url;
+    },
+  };
+}
+
+// The school's page, and the frame that it holds once the page has loaded,
+// the frame's own document with it; and the headers that the game's host
+// sent with the frame's page.
+async function openFramed(url, site) {
+  const page = await browser.raw.newPage();
+  const answered = page.waitForResponse((response) => response.url() === site.url);
+  await page.goto(url, {waitUntil: 'load'});
+  const headers = (await answered).headers();
+  const frame = await (await page.$('iframe')).contentFrame();
+  return {page, frame, headers};
+}
+
+describe('built to be framed by the school\'s own site', () => {
+  for (const name of ['nginx', 'apache']) {
+    test(`from ${name}: the school's page frames the game and plays a line; another site's page gets no game`,
+         {skip: skipReason(name)}, async (t) => {
+           const pages = await serveSchoolPage(t);
+           const build = makeSite(t, {frameAncestors: pages.school});
+           const site = await startHost(name, build.site, build.nginx);
+           t.after(() => site.close());
+           pages.frame(site.url);
+           const kFraming = {'content-security-policy': `frame-ancestors ${pages.school}`, 'x-frame-options': undefined};
+           const framing = (headers) => Object.fromEntries(Object.keys(kFraming).map((header) => [header, headers[header]]));
+
+           // The frame holds no focus until the player gives it one.
+           const school = await openFramed(`${pages.school}/`, site);
+           assert.deepEqual(framing(school.headers), kFraming);
+           const framed = {
+             waitFor: (fn, ...args) => school.frame.waitForFunction(fn, {timeout: 20000, polling: 50}, ...args),
+             evaluate: (fn, ...args) => school.frame.evaluate(fn, ...args),
+             async typeLine(text) {
+               await school.page.keyboard.type(text);
+               await school.page.keyboard.press('Enter');
+             },
+           };
+           assert.notEqual(await school.frame.$('#transcript'), null, 'the school\'s frame holds no game');
+           await school.frame.click('#line');
+           await playDialogue(framed, dialogue.slice(1, 2));
+           await school.page.close();
+
+           // The same answer, which the browser holds to the other site's
+           // page: the frame is its own error page, never the game's.
+           const other = await openFramed(`${pages.other}/`, site);
+           assert.deepEqual(framing(other.headers), kFraming);
+           assert.equal(await other.frame.$('#transcript'), null);
+           assert.equal(await other.frame.evaluate(() => typeof Module), 'undefined');
+           await other.page.close();
+         });
+  }
+});
