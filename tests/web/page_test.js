@@ -211,6 +211,82 @@ test('on a phone\'s screen the end of a whole game comes into view, the input ke
   await page.close();
 });
 
+// Where the page draws the elements that `selectors` name and the
+// transcript's last line that holds `text` (its last line of all for ''),
+// against the screen's height and width.
+const screenBoxes = (page, selectors, text = '') => page.evaluate((selectors, text) => {
+  const walker = document.createTreeWalker(document.getElementById('transcript'), NodeFilter.SHOW_TEXT);
+  let line = null;
+  while (walker.nextNode()) {
+    const node = walker.currentNode;
+    let start = 0;
+    for (const part of node.data.split('\n')) {
+      if (part.trim() !== '' && part.includes(text)) {
+        line = [node, start, start + part.length];
+      }
+      start += part.length + 1;
+    }
+  }
+  const box = ({top, bottom, left, right}) => ({top, bottom, left, right});
+  const boxes = selectors.map((selector) => [selector, box(document.querySelector(selector).getBoundingClientRect())]);
+  if (line) {
+    const range = document.createRange();
+    range.setStart(line[0], line[1]);
+    range.setEnd(line[0], line[2]);
+    boxes.push([`the line ${JSON.stringify(range.toString())}`, box(range.getBoundingClientRect())]);
+  }
+  return {boxes, height: innerHeight, width: innerWidth};
+}, selectors, text);
+
+// What of those is not wholly on the screen, with where it is.
+function outOfView({boxes, height, width}) {
+  return boxes.filter(([, {top, bottom, left, right}]) => !(top >= 0 && left >= 0 && bottom <= height && right <= width))
+      .map(([what, {top, bottom}]) => `${what} at y ${Math.round(top)} to ${Math.round(bottom)} of ${height}`);
+}
+
+// A player with low vision: large text on a short screen, or the page
+// zoomed to 400% on a desktop's screen (1280 × 1024 device pixels). During
+// the game the input, its button and the latest line are on the screen;
+// after the closing Enter the score is, then as much of the end as fits
+// under it, the input keeping the focus.
+testNeeding('settings', 'with large text on a short screen the input and the latest line stay in view, and the score ' +
+            'at the end', async (t) => {
+  const phone = {deviceScaleFactor: 2.75, isMobile: true, hasTouch: true};
+  const cases = [
+    ['a phone with its keyboard up, text at 200%', {width: 393, height: 400, ...phone}, 32],
+    ['320 × 256, text at 200%', {width: 320, height: 256}, 32],
+    ['400% zoom', {width: 320, height: 256, deviceScaleFactor: 4}, null],
+  ];
+  for (const [name, viewport, fontSize] of cases) {
+    const page = await openPage({viewport, fontSize});
+    assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('transcript')).fontSize),
+                 `${fontSize ?? 16}px`, `${name}: the player's font size`);
+    await playDialogue(page, dialogue.slice(1), {
+      onExchange: async (index) => {
+        // Up to the closing pause, whose Enter ends the game.
+        if (index < dialogue.length - 2) {
+          assert.deepEqual(outOfView(await screenBoxes(page, ['#line', '#entry button'])), [],
+                           `${name}, after line ${index + 1}`);
+        }
+      },
+    });
+    await waitEnded(page);
+    const end = await screenBoxes(page, ['#again'], '点数=');
+    assert.deepEqual(outOfView({...end, boxes: end.boxes.slice(1)}), [], name);
+    // All of the end on the screen, or the score at its top.
+    const [[, again], [, score]] = end.boxes;
+    assert.ok(again.bottom <= end.height || Math.abs(score.top) < 1,
+              `${name}: the score at y ${score.top}, the button's bottom at ${again.bottom} of ${end.height}`);
+    assert.equal(await focusedId(page), 'line', name);
+    t.diagnostic(`${name}: the score at y ${Math.round(score.top)} to ${Math.round(score.bottom)} of ${end.height}`);
+    if (fontSize) {
+      await page.screenshot(path.join(path.dirname(process.env.PERUKO_SCREENSHOT),
+                                      `end-${viewport.width}x${viewport.height}-text-200-in-${browserName}.png`));
+    }
+    await page.close();
+  }
+});
+
 test('the page\'s icon is the game\'s own, inside the page', async () => {
   const page = await openPage();
   const [href, width] = await page.evaluate(async () => {
