@@ -287,6 +287,73 @@ testNeeding('settings', 'with large text on a short screen the input and the lat
   }
 });
 
+// The contrast ratio of two colours, WCAG's: their relative luminances,
+// each with 0.05, the lighter over the darker.
+function contrast(...colours) {
+  const luminance = (colour) => {
+    const [r, g, b] = colour.slice(0, 3).map((value) => value / 255)
+        .map((value) => (value <= 0.04045 ? value / 12.92 : ((value + 0.055) / 1.055) ** 2.4));
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const [lighter, darker] = colours.map(luminance).sort((a, b) => b - a);
+  return (lighter + 0.05) / (darker + 0.05);
+}
+
+// The colours that the page draws an element's text in and on, as the
+// browser computed them: its own background, or what shows through it from
+// the elements under it, down to the browser's own canvas.
+const drawnColours = (page, selector) => page.evaluate((selector) => {
+  const parse = (text) => {
+    const numbers = text.match(/^rgba?\(([^)]*)\)$/)?.[1].split(/[\s,/]+/).map(Number);
+    if (!numbers || numbers.length < 3 || numbers.some(Number.isNaN)) {
+      throw new Error(`a colour of another form: ${text}`);
+    }
+    return [...numbers.slice(0, 3), numbers[3] ?? 1];
+  };
+  const over = (top, under) => [...[0, 1, 2].map((i) => top[i] * top[3] + under[i] * (1 - top[3])), 1];
+  const element = document.querySelector(selector);
+  const layers = [];
+  for (let at = element; at; at = at.parentElement) {
+    layers.push(parse(getComputedStyle(at).backgroundColor));
+  }
+  const canvas = document.createElement('div');
+  canvas.style.backgroundColor = 'Canvas';
+  document.body.append(canvas);
+  layers.push(parse(getComputedStyle(canvas).backgroundColor));
+  canvas.remove();
+  const background = layers.reduceRight((under, top) => over(top, under));
+  return {text: over(parse(getComputedStyle(element).color), background), background};
+}, selector);
+
+// Every control's text against its own ground, at AAA's 7:1, and the
+// player's lines in a colour of their own, at AA's 4.5:1 against the page,
+// whichever scheme the player chose. A game played to its end first, so
+// that there is a line of the player's and the button to play again.
+testNeeding('settings', 'the controls are at 7:1 and the player\'s lines in a colour of their own, in the light and the ' +
+            'dark scheme', async (t) => {
+  for (const colorScheme of ['light', 'dark']) {
+    const page = await openPage({colorScheme});
+    assert.ok(await page.evaluate((scheme) => matchMedia(`(prefers-color-scheme: ${scheme})`).matches, colorScheme),
+              `the page is not told of the ${colorScheme} scheme`);
+    await waitReady(page);
+    await page.typeLine('x');
+    await waitShown(page, '点数=0/5\n');
+    await page.typeLine('');
+    await waitEnded(page);
+    const ratios = [];
+    for (const [selector, least] of [['#line', 7], ['#entry button', 7], ['#again', 7], ['#transcript .typed', 4.5]]) {
+      const {text, background} = await drawnColours(page, selector);
+      ratios.push([selector, Number(contrast(text, background).toFixed(2)), least]);
+    }
+    t.diagnostic(`${colorScheme}: ${ratios.map(([selector, ratio]) => `${selector} ${ratio}:1`).join(', ')}`);
+    assert.deepEqual(ratios.filter(([, ratio, least]) => ratio < least), [], colorScheme);
+    const [typed, game] = [await drawnColours(page, '#transcript .typed'), await drawnColours(page, '#transcript')];
+    assert.notDeepEqual(typed.text, game.text, `${colorScheme}: the player's lines in the game's colour`);
+    await page.screenshot(path.join(path.dirname(process.env.PERUKO_SCREENSHOT), `end-${colorScheme}-in-${browserName}.png`));
+    await page.close();
+  }
+});
+
 test('the page\'s icon is the game\'s own, inside the page', async () => {
   const page = await openPage();
   const [href, width] = await page.evaluate(async () => {
