@@ -42,8 +42,10 @@
   }
 
   // The line that the game wrote last, as a range: at the end, its score.
+  // Where the game wrote nothing, the transcript.
   function lastWords() {
-    const walker = document.createTreeWalker(document.getElementById('transcript'), NodeFilter.SHOW_TEXT);
+    const transcript = document.getElementById('transcript');
+    const walker = document.createTreeWalker(transcript, NodeFilter.SHOW_TEXT);
     let last = null;
     while (walker.nextNode()) {
       const text = walker.currentNode;
@@ -52,7 +54,7 @@
       }
     }
     if (!last) {
-      return null;
+      return transcript;
     }
     const end = last.data.trimEnd().length;
     const range = document.createRange();
@@ -71,17 +73,12 @@
     notice.textContent = 'ゲームが終わりました。Enter キーか「もう一度遊ぶ」で新しいゲームを始めます。';
     again.hidden = false;
     field.focus({preventScroll: true});
-    const words = lastWords();
-    if (!words) {
-      again.scrollIntoView({block: 'nearest'});
-      return;
-    }
     // In the page's own coordinates, within what the screen shows of it
     // (a phone's keyboard covers some of the window).
     const view = window.visualViewport;
     const viewTop = view ? view.pageTop : scrollY;
     const viewHeight = view ? view.height : innerHeight;
-    const top = words.getBoundingClientRect().top + scrollY;
+    const top = lastWords().getBoundingClientRect().top + scrollY;
     const bottom = again.getBoundingClientRect().bottom + scrollY;
     scrollBy(0, Math.min(top, Math.max(viewTop, bottom - viewHeight)) - viewTop);
   }
