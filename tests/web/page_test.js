@@ -211,6 +211,149 @@ test('on a phone\'s screen the end of a whole game comes into view, the input ke
   await page.close();
 });
 
+// Where the page draws the elements that `selectors` name and the
+// transcript's last line that holds `text` (its last line of all for ''),
+// against the screen's height and width.
+const screenBoxes = (page, selectors, text = '') => page.evaluate((selectors, text) => {
+  const walker = document.createTreeWalker(document.getElementById('transcript'), NodeFilter.SHOW_TEXT);
+  let line = null;
+  while (walker.nextNode()) {
+    const node = walker.currentNode;
+    let start = 0;
+    for (const part of node.data.split('\n')) {
+      if (part.trim() !== '' && part.includes(text)) {
+        line = [node, start, start + part.length];
+      }
+      start += part.length + 1;
+    }
+  }
+  const box = ({top, bottom, left, right}) => ({top, bottom, left, right});
+  const boxes = selectors.map((selector) => [selector, box(document.querySelector(selector).getBoundingClientRect())]);
+  if (line) {
+    const range = document.createRange();
+    range.setStart(line[0], line[1]);
+    range.setEnd(line[0], line[2]);
+    boxes.push([`the line ${JSON.stringify(range.toString())}`, box(range.getBoundingClientRect())]);
+  }
+  return {boxes, height: innerHeight, width: innerWidth};
+}, selectors, text);
+
+// What of those is not wholly on the screen, with where it is.
+function outOfView({boxes, height, width}) {
+  return boxes.filter(([, {top, bottom, left, right}]) => !(top >= 0 && left >= 0 && bottom <= height && right <= width))
+      .map(([what, {top, bottom}]) => `${what} at y ${Math.round(top)} to ${Math.round(bottom)} of ${height}`);
+}
+
+// A player with low vision: large text on a short screen, or the page
+// zoomed to 400% on a desktop's screen (1280 × 1024 device pixels). During
+// the game the input, its button and the latest line are on the screen;
+// after the closing Enter the score is, then as much of the end as fits
+// under it, the input keeping the focus.
+testNeeding('settings', 'with large text on a short screen the input and the latest line stay in view, and the score ' +
+            'at the end', async (t) => {
+  const phone = {deviceScaleFactor: 2.75, isMobile: true, hasTouch: true};
+  const cases = [
+    ['a phone with its keyboard up, text at 200%', {width: 393, height: 400, ...phone}, 32],
+    ['320 × 256, text at 200%', {width: 320, height: 256}, 32],
+    ['400% zoom', {width: 320, height: 256, deviceScaleFactor: 4}, null],
+  ];
+  for (const [name, viewport, fontSize] of cases) {
+    const page = await openPage({viewport, fontSize});
+    assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('transcript')).fontSize),
+                 `${fontSize ?? 16}px`, `${name}: the player's font size`);
+    await playDialogue(page, dialogue.slice(1), {
+      onExchange: async (index) => {
+        // Up to the closing pause, whose Enter ends the game.
+        if (index < dialogue.length - 2) {
+          assert.deepEqual(outOfView(await screenBoxes(page, ['#line', '#entry button'])), [],
+                           `${name}, after line ${index + 1}`);
+        }
+      },
+    });
+    await waitEnded(page);
+    const end = await screenBoxes(page, ['#again'], '点数=');
+    assert.deepEqual(outOfView({...end, boxes: end.boxes.slice(1)}), [], name);
+    // All of the end on the screen, or the score at its top.
+    const [[, again], [, score]] = end.boxes;
+    assert.ok(again.bottom <= end.height || Math.abs(score.top) < 1,
+              `${name}: the score at y ${score.top}, the button's bottom at ${again.bottom} of ${end.height}`);
+    assert.equal(await focusedId(page), 'line', name);
+    t.diagnostic(`${name}: the score at y ${Math.round(score.top)} to ${Math.round(score.bottom)} of ${end.height}`);
+    if (fontSize) {
+      await page.screenshot(path.join(path.dirname(process.env.PERUKO_SCREENSHOT),
+                                      `end-${viewport.width}x${viewport.height}-text-200-in-${browserName}.png`));
+    }
+    await page.close();
+  }
+});
+
+// The contrast ratio of two colours, WCAG's: their relative luminances,
+// each with 0.05, the lighter over the darker.
+function contrast(...colours) {
+  const luminance = (colour) => {
+    const [r, g, b] = colour.slice(0, 3).map((value) => value / 255)
+        .map((value) => (value <= 0.04045 ? value / 12.92 : ((value + 0.055) / 1.055) ** 2.4));
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const [lighter, darker] = colours.map(luminance).sort((a, b) => b - a);
+  return (lighter + 0.05) / (darker + 0.05);
+}
+
+// The colours that the page draws an element's text in and on, as the
+// browser computed them: its own background, or what shows through it from
+// the elements under it, down to the browser's own canvas.
+const drawnColours = (page, selector) => page.evaluate((selector) => {
+  const parse = (text) => {
+    const numbers = text.match(/^rgba?\(([^)]*)\)$/)?.[1].split(/[\s,/]+/).map(Number);
+    if (!numbers || numbers.length < 3 || numbers.some(Number.isNaN)) {
+      throw new Error(`a colour of another form: ${text}`);
+    }
+    return [...numbers.slice(0, 3), numbers[3] ?? 1];
+  };
+  const over = (top, under) => [...[0, 1, 2].map((i) => top[i] * top[3] + under[i] * (1 - top[3])), 1];
+  const element = document.querySelector(selector);
+  const layers = [];
+  for (let at = element; at; at = at.parentElement) {
+    layers.push(parse(getComputedStyle(at).backgroundColor));
+  }
+  const canvas = document.createElement('div');
+  canvas.style.backgroundColor = 'Canvas';
+  document.body.append(canvas);
+  layers.push(parse(getComputedStyle(canvas).backgroundColor));
+  canvas.remove();
+  const background = layers.reduceRight((under, top) => over(top, under));
+  return {text: over(parse(getComputedStyle(element).color), background), background};
+}, selector);
+
+// Every control's text against its own ground, at AAA's 7:1, and the
+// player's lines in a colour of their own, at AA's 4.5:1 against the page,
+// whichever scheme the player chose. A game played to its end first, so
+// that there is a line of the player's and the button to play again.
+testNeeding('settings', 'the controls are at 7:1 and the player\'s lines in a colour of their own, in the light and the ' +
+            'dark scheme', async (t) => {
+  for (const colorScheme of ['light', 'dark']) {
+    const page = await openPage({colorScheme});
+    assert.ok(await page.evaluate((scheme) => matchMedia(`(prefers-color-scheme: ${scheme})`).matches, colorScheme),
+              `the page is not told of the ${colorScheme} scheme`);
+    await waitReady(page);
+    await page.typeLine('x');
+    await waitShown(page, '点数=0/5\n');
+    await page.typeLine('');
+    await waitEnded(page);
+    const ratios = [];
+    for (const [selector, least] of [['#line', 7], ['#entry button', 7], ['#again', 7], ['#transcript .typed', 4.5]]) {
+      const {text, background} = await drawnColours(page, selector);
+      ratios.push([selector, Number(contrast(text, background).toFixed(2)), least]);
+    }
+    t.diagnostic(`${colorScheme}: ${ratios.map(([selector, ratio]) => `${selector} ${ratio}:1`).join(', ')}`);
+    assert.deepEqual(ratios.filter(([, ratio, least]) => ratio < least), [], colorScheme);
+    const [typed, game] = [await drawnColours(page, '#transcript .typed'), await drawnColours(page, '#transcript')];
+    assert.notDeepEqual(typed.text, game.text, `${colorScheme}: the player's lines in the game's colour`);
+    await page.screenshot(path.join(path.dirname(process.env.PERUKO_SCREENSHOT), `end-${colorScheme}-in-${browserName}.png`));
+    await page.close();
+  }
+});
+
 test('the page\'s icon is the game\'s own, inside the page', async () => {
   const page = await openPage();
   const [href, width] = await page.evaluate(async () => {

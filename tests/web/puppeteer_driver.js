@@ -60,6 +60,23 @@ function wrapPage(name, page, errors, framed) {
   return wrapped;
 }
 
+// A player's own settings, as Firefox keeps them: the default font size of
+// the page's language and of Latin text, and the colour scheme that pages
+// are told of (0 dark, 1 light).
+function firefoxPrefs({fontSize = null, colorScheme = null}) {
+  const prefs = {};
+  if (fontSize !== null) {
+    for (const group of ['ja', 'x-western']) {
+      prefs[`font.size.variable.${group}`] = fontSize;
+      prefs[`font.size.monospace.${group}`] = fontSize;
+    }
+  }
+  if (colorScheme !== null) {
+    prefs['layout.css.prefers-color-scheme.content-override'] = colorScheme === 'dark' ? 0 : 1;
+  }
+  return prefs;
+}
+
 async function launch(name, executablePath) {
   const args = [];
   if (name === 'chrome') {
@@ -71,18 +88,48 @@ async function launch(name, executablePath) {
       args.push('--no-sandbox');
     }
   }
-  const browser = await puppeteer.launch({browser: name, executablePath, headless: true, args});
+  const start = (extraPrefsFirefox = {}) => puppeteer.launch({browser: name, executablePath, headless: true, args, extraPrefsFirefox});
+  const browser = await start();
+  // Firefox takes a font size or a colour scheme only as its settings, when
+  // it starts: a browser of its own for each player's settings, started
+  // when a tab first needs it. Chromium sets them for a tab.
+  const settled = new Map();
+  const browserFor = (settings) => {
+    const prefs = firefoxPrefs(settings);
+    const key = JSON.stringify(prefs);
+    if (name !== 'firefox' || key === '{}') {
+      return Promise.resolve(browser);
+    }
+    if (!settled.has(key)) {
+      settled.set(key, start(prefs));
+    }
+    return settled.get(key);
+  };
   return {
     raw: browser,
     cannot: {},
-    // A new tab; a phone's is a Pixel 5's screen, touch and all. A watched
-    // one keeps what its policy refuses and its errors from before its own
-    // scripts run; `early` is a script of the test's own that runs there too.
-    // A framed one is a page that shows the game in its first frame.
-    async open(url, {phone = false, watch = false, early = null, framed = false} = {}) {
-      const page = await browser.newPage();
+    // A new tab; a phone's is a Pixel 5's screen, touch and all, and a
+    // `viewport` one of puppeteer's viewports. `fontSize` is the player's
+    // default font size in CSS px and `colorScheme` the scheme they chose,
+    // 'light' or 'dark'. A watched tab keeps what its policy refuses and its
+    // errors from before its own scripts run; `early` is a script of the
+    // test's own that runs there too. A framed one is a page that shows the
+    // game in its first frame.
+    async open(url, {phone = false, viewport = null, fontSize = null, colorScheme = null, watch = false, early = null,
+                     framed = false} = {}) {
+      const page = await (await browserFor({fontSize, colorScheme})).newPage();
       if (phone) {
         await page.emulate(puppeteer.KnownDevices['Pixel 5']);
+      }
+      if (viewport) {
+        await page.setViewport(viewport);
+      }
+      if (name === 'chrome' && fontSize !== null) {
+        const session = await page.createCDPSession();
+        await session.send('Page.setFontSizes', {fontSizes: {standard: fontSize, fixed: fontSize}});
+      }
+      if (name === 'chrome' && colorScheme !== null) {
+        await page.emulateMediaFeatures([{name: 'prefers-color-scheme', value: colorScheme}]);
       }
       if (early) {
         await page.evaluateOnNewDocument(early);
@@ -110,7 +157,10 @@ async function launch(name, executablePath) {
       await wrapped.goto(url);
       return wrapped;
     },
-    close: () => browser.close(),
+    close: async () => {
+      await Promise.all([...settled.values()].map(async (started) => (await started).close()));
+      await browser.close();
+    },
   };
 }
 

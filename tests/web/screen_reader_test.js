@@ -17,9 +17,10 @@ const executablePath = process.env.PERUKO_BROWSER_PATH;
 const kOpening = 'ペルコクイズ！！\n*ヒントは末尾語から登場！！*\n難度を選択(1～2)\n';
 const kChoose = '問題番号(1～16)を選択\n';
 
-// A text as heard: its spaces and line ends as one space, and without the
-// log's name, which Firefox says before each addition to it.
-const plain = (text) => text.replace(/^ゲームの画面\s/, '').replace(/\s+/g, ' ').trim();
+// A text as heard: its spaces and line ends as one space. Nothing else is
+// said with a turn: the name of the game's screen is its region's, and
+// Firefox would say a name on the log before every turn.
+const plain = (text) => text.replace(/\s+/g, ' ').trim();
 
 // What Orca says of its own and of the browser's window as a page opens,
 // beside the page's own texts.

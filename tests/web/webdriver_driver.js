@@ -188,6 +188,7 @@ async function launch(name, executablePath) {
       requests: 'WebDriver sees no network requests',
       early: 'WebDriver runs nothing before a page\'s own scripts',
       typingWhileLoading: 'WebDriver answers no command while a page is loading',
+      settings: 'WebDriver sets no font size or colour scheme, and MiniBrowser\'s window is the X display\'s screen',
     },
     // Always a phone's size: the window is the screen.
     async open(url, {watch = false, framed = false} = {}) {
