@@ -8,7 +8,8 @@
 // input exists and queues each line in `Module.lines`, its text or null for
 // an end of input, calling `Module.onLine` when one comes; it starts the
 // game, and this script with it, once the first frame is drawn. It hands over
-// `Module.ended`, which this host calls when a game ends, and takes
+// `Module.ended`, which this host calls when a game ends, and
+// `Module.whenIdle`, its way to wait for the browser to be idle, and takes
 // `Module.newGame` from it, to play again.
 (() => {
   'use strict';
@@ -22,23 +23,25 @@
   // of a character kept where it has several. Beside that, what glibc's
   // CP932 takes as well, so that the game gets from the page the bytes it
   // gets from a UTF-8 terminal; and not U+0080, which glibc does not take.
+  // Each character's code is one number, its lead byte above its trail.
   function codePage932Encoder() {
     const decoder = new TextDecoder('shift_jis');
     const table = new Map();
-    const learn = (character, bytes) => {
+    const learn = (character, code) => {
       if (character.length === 1 && character !== '\uFFFD' && !table.has(character)) {
-        table.set(character, bytes);
+        table.set(character, code);
       }
     };
     for (let byte = 0x00; byte <= 0xDF; byte++) {
       if (byte <= 0x7F || byte >= 0xA1) {
-        learn(decoder.decode(Uint8Array.of(byte)), [byte]);
+        learn(decoder.decode(Uint8Array.of(byte)), byte);
       }
     }
     // The double-byte codes in one decode, each ended by a line feed, which
     // no trail byte is: one call instead of twenty thousand. A code without
     // a character decodes as U+FFFD, followed by its trail where that is
-    // ASCII, and is not learnt either way.
+    // ASCII, and is not learnt either way. The bytes go straight into one
+    // array: ten thousand small ones cost a slow phone more than the decode.
     const codes = [];
     for (let lead = 0x81; lead <= 0xFC; lead++) {
       if ((lead >= 0xA0 && lead <= 0xDF) || lead === 0xED || lead === 0xEE) {
@@ -46,31 +49,46 @@
       }
       for (let trail = 0x40; trail <= 0xFC; trail++) {
         if (trail !== 0x7F) {
-          codes.push([lead, trail]);
+          codes.push(lead << 8 | trail);
         }
       }
     }
-    const decoded = decoder.decode(Uint8Array.from(codes.flatMap((code) => [...code, 0x0A]))).split('\n');
-    codes.forEach((code, index) => learn(decoded[index], code));
+    const bytes = new Uint8Array(codes.length * 3);
+    codes.forEach((code, index) => {
+      bytes[3 * index] = code >> 8;
+      bytes[3 * index + 1] = code & 0xFF;
+      bytes[3 * index + 2] = 0x0A;
+    });
+    const decoded = decoder.decode(bytes);
+    let from = 0;
+    for (const code of codes) {
+      const end = decoded.indexOf('\n', from);
+      learn(decoded.slice(from, end), code);
+      from = end + 1;
+    }
     const glibcAlso = [
-      ['\u00A5', [0x5C]], ['\u203E', [0x7E]],             // ¥ ‾
-      ['\u00A2', [0x81, 0x91]], ['\u00A3', [0x81, 0x92]], // ¢ £
-      ['\u00AC', [0x81, 0xCA]], ['\u2014', [0x81, 0x5C]], // ¬ —
-      ['\u2016', [0x81, 0x61]], ['\u2212', [0x81, 0x7C]], // ‖ −
-      ['\u301C', [0x81, 0x60]],                           // 〜
+      ['\u00A5', 0x5C], ['\u203E', 0x7E],     // ¥ ‾
+      ['\u00A2', 0x8191], ['\u00A3', 0x8192], // ¢ £
+      ['\u00AC', 0x81CA], ['\u2014', 0x815C], // ¬ —
+      ['\u2016', 0x8161], ['\u2212', 0x817C], // ‖ −
+      ['\u301C', 0x8160],                     // 〜
     ];
     glibcAlso.forEach((pair) => table.set(...pair));
     // A character that code page 932 lacks is a question mark.
     return (text) => {
-      const bytes = [];
+      const line = [];
       for (const character of text) {
-        bytes.push(...(table.get(character) || [0x3F]));
+        const code = table.get(character) ?? 0x3F;
+        if (code > 0xFF) {
+          line.push(code >> 8);
+        }
+        line.push(code & 0xFF);
       }
-      return bytes;
+      return line;
     };
   }
-  // Made at the first line read: the first prompt waits for nothing the
-  // game does not need.
+  // Made while the player reads the opening, or at the first line read
+  // where that comes first.
   let encoder = null;
   const toCodePage932 = (text) => (encoder ??= codePage932Encoder())(text);
 
@@ -103,13 +121,14 @@
     return [];
   }
 
-  // One game's console: the decoder of what it writes (a character cut
-  // between two writes waits in it; made at the game's first write, since a
-  // Shift_JIS decoder takes the browser a while to make), a carriage return
-  // that may begin the next write's CR LF, the line being read (its text,
-  // the bytes of it not read yet, and whether it is a replayed one, kept
-  // already), how many of the queue's first lines are replayed, and the
-  // lines read so far, or null once they could not be kept.
+  // The console: the decoder of what the game writes (a character cut
+  // between two writes waits in it; made at the first game's first write,
+  // since a Shift_JIS decoder takes the browser a while to make, and kept
+  // for the games after it), and of each game: a carriage return that may
+  // begin the next write's CR LF, the line being read (its text, the bytes
+  // of it not read yet, and whether it is a replayed one, kept already), how
+  // many of the queue's first lines are replayed, and the lines read so far,
+  // or null once they could not be kept.
   //
   // Emscripten's minifier, which this script goes through, takes no
   // optional chaining, and loses a destructuring's names: neither is here.
@@ -246,7 +265,9 @@
 
   // A fresh game; the first keeps what the page shows, the opening.
   function reset(first) {
-    decoder = null;
+    if (decoder) {
+      decoder.decode();
+    }
     heldReturn = '';
     reading = null;
     replays = 0;
@@ -281,6 +302,8 @@
     Module.lines = kept.concat(Module.lines);
     replays = kept.length;
     play();
+    // The encoder's first use, while the player reads the opening.
+    Module.whenIdle(() => toCodePage932(''));
   };
 
   Module.newGame = () => {
