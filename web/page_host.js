@@ -127,8 +127,9 @@
   // for the games after it), and of each game: a carriage return that may
   // begin the next write's CR LF, the line being read (its text, the bytes
   // of it not read yet, and whether it is a replayed one, kept already), how
-  // many of the queue's first lines are replayed, and the lines read so far,
-  // or null once they could not be kept.
+  // many of the queue's first lines are replayed, the lines read so far,
+  // or null once they could not be kept, and how many of them the store
+  // holds.
   //
   // Emscripten's minifier, which this script goes through, takes no
   // optional chaining, and loses a destructuring's names: neither is here.
@@ -137,6 +138,7 @@
   let reading;
   let replays;
   let kept;
+  let stored;
 
   // What of the page's opening the game has not written yet, or null once
   // the transcript is the game's own. The game's writes that match it are
@@ -157,13 +159,15 @@
     unwritten = null;
   }
 
-  function keep(text) {
-    if (!kept) {
+  // The store is written when the game next waits, its answer to the lines
+  // read shown: the reply to a line waits for nothing that it does not need.
+  function keep() {
+    if (!kept || kept.length === stored) {
       return;
     }
-    kept.push(text);
     try {
       sessionStorage.setItem(kStoreKey, JSON.stringify({lines: kept}));
+      stored = kept.length;
     } catch {
       kept = null;
       forgetLines();
@@ -196,10 +200,14 @@
   function endTurn() {
     if (!turn.isConnected && turn.hasChildNodes()) {
       (replays > 0 ? document.getElementById(kReplayedId) : transcript).append(turn);
-      field.scrollIntoView({block: 'nearest'});
     }
     turn = document.createElement('div');
   }
+
+  // The input stays in view below a transcript that grows, scrolled to once
+  // the frame that draws a turn has laid it out: a scroll in the game's own
+  // task would make the browser lay the turn out there, ahead of that frame.
+  new ResizeObserver(() => field.scrollIntoView({block: 'nearest'})).observe(transcript);
 
   function echo(text) {
     const line = document.createElement('span');
@@ -243,6 +251,7 @@
       takeOver();
       if (!reading) {
         endTurn();
+        keep();
         reading = await nextLine();
         if (reading.text !== null) {
           echo(reading.text);
@@ -255,8 +264,8 @@
       }
       const line = reading;
       reading = null;
-      if (!line.replayed) {
-        keep(line.text);
+      if (!line.replayed && kept) {
+        kept.push(line.text);
       }
       return line.bytes;
     },
@@ -272,6 +281,7 @@
     reading = null;
     replays = 0;
     kept = [];
+    stored = 0;
     turn = document.createElement('div');
     if (first) {
       unwritten = transcript.textContent;
@@ -299,6 +309,7 @@
   reset(true);
   Module.onRuntimeInitialized = () => {
     kept = storedLines();
+    stored = kept.length;
     Module.lines = kept.concat(Module.lines);
     replays = kept.length;
     play();
