@@ -211,6 +211,28 @@ test('on a phone\'s screen the end of a whole game comes into view, the input ke
   await page.close();
 });
 
+// The input stays where the player types while each turn pushes it down:
+// in view after every exchange, once the frame that draws the turn is done,
+// in a game whose transcript outgrows the screen.
+test('on a phone\'s screen the input stays in view as the transcript grows past the screen', async () => {
+  const page = await openPage({phone: true});
+  const inputInView = () => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(() => {
+    const box = document.getElementById('line').getBoundingClientRect();
+    resolve(box.top >= 0 && box.bottom <= window.innerHeight);
+  }))));
+  const outOfView = [];
+  await playDialogue(page, dialogue.slice(1), {
+    onExchange: async (index) => {
+      if (!(await inputInView())) {
+        outOfView.push(index);
+      }
+    },
+  });
+  assert.deepEqual(outOfView, []);
+  assert.ok(await page.evaluate(() => window.scrollY > 0), 'the transcript never outgrew the screen');
+  await page.close();
+});
+
 test('the page\'s icon is the game\'s own, inside the page', async () => {
   const page = await openPage();
   const [href, width] = await page.evaluate(async () => {
