@@ -23,20 +23,28 @@
   // of a character kept where it has several. Beside that, what glibc's
   // CP932 takes as well, so that the game gets from the page the bytes it
   // gets from a UTF-8 terminal; and not U+0080, which glibc does not take.
-  // Each character's code is one number, its lead byte above its trail.
+  // Every character of code page 932 is one UTF-16 unit, so the table is
+  // indexed by it, without a string made or hashed for each of ten thousand
+  // characters: each holds its code, the lead byte above the trail, or
+  // kNone.
   function codePage932Encoder() {
+    const kNone = 0xFFFF;
     const decoder = new TextDecoder('shift_jis');
-    const table = new Map();
-    const learn = (character, code) => {
-      if (character.length === 1 && character !== '\uFFFD' && !table.has(character)) {
-        table.set(character, code);
+    const table = new Uint16Array(0x10000).fill(kNone);
+    const learn = (unit, code) => {
+      if (unit !== 0xFFFD && table[unit] === kNone) {
+        table[unit] = code;
       }
     };
+    // The single bytes in one decode, each of them one character.
+    const singles = [];
     for (let byte = 0x00; byte <= 0xDF; byte++) {
       if (byte <= 0x7F || byte >= 0xA1) {
-        learn(decoder.decode(Uint8Array.of(byte)), byte);
+        singles.push(byte);
       }
     }
+    const single = decoder.decode(Uint8Array.from(singles));
+    singles.forEach((byte, index) => learn(single.charCodeAt(index), byte));
     // The double-byte codes in one decode, each ended by a line feed, which
     // no trail byte is: one call instead of twenty thousand. A code without
     // a character decodes as U+FFFD, followed by its trail where that is
@@ -63,7 +71,9 @@
     let from = 0;
     for (const code of codes) {
       const end = decoded.indexOf('\n', from);
-      learn(decoded.slice(from, end), code);
+      if (end === from + 1) {
+        learn(decoded.charCodeAt(from), code);
+      }
       from = end + 1;
     }
     const glibcAlso = [
@@ -73,12 +83,15 @@
       ['\u2016', 0x8161], ['\u2212', 0x817C], // ‖ −
       ['\u301C', 0x8160],                     // 〜
     ];
-    glibcAlso.forEach((pair) => table.set(...pair));
+    glibcAlso.forEach((pair) => {
+      table[pair[0].charCodeAt(0)] = pair[1];
+    });
     // A character that code page 932 lacks is a question mark.
     return (text) => {
       const line = [];
       for (const character of text) {
-        const code = table.get(character) ?? 0x3F;
+        const unit = character.length === 1 ? table[character.charCodeAt(0)] : kNone;
+        const code = unit === kNone ? 0x3F : unit;
         if (code > 0xFF) {
           line.push(code >> 8);
         }
