@@ -27,6 +27,7 @@ const path = require('node:path');
 const {pathToFileURL} = require('node:url');
 const {launch: launchDriver} = require('../tests/web/puppeteer_driver.js');
 const {serveSite} = require('../tests/web/site_server.js');
+const {staticTwin, median, spread} = require('./twin.js');
 
 const kRounds = 150;
 const kRatioTarget = 1.05;
@@ -78,10 +79,7 @@ async function opening(browser, url) {
 // The twin and its copy, in a folder of their own.
 function writeTwins(html, transcript) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'peruko-twin-'));
-  const twin = html.replace(/<script\b[^>]*>[\s\S]*?<\/script\s*>/gi, '');
-  if (!twin.includes(transcript) || /<script\b/i.test(twin)) {
-    throw new Error('the twin could not be made from the page: no opening in its transcript, or a script left');
-  }
+  const twin = staticTwin(html, transcript);
   const urls = ['twin.html', 'copy.html'].map((name) => {
     fs.writeFileSync(path.join(folder, name), twin);
     return pathToFileURL(path.join(folder, name)).href;
@@ -98,9 +96,6 @@ async function timeOnce(browser, url, prompt) {
   await tab.close();
   return milliseconds;
 }
-
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const spread = (values) => [Math.min(...values), Math.max(...values)];
 
 // Every order of the three, taken in turn, so that each comes before each
 // other as often as after it.

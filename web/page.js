@@ -213,9 +213,10 @@
   }
 
   // When the browser is idle, or at the next task where it cannot tell
-  // (WebKit).
+  // (WebKit). The game's console sets itself up for the first line then.
   const whenIdle = (callback) => (window.requestIdleCallback ?
     requestIdleCallback(callback, {timeout: 100}) : setTimeout(callback));
+  Module.whenIdle = whenIdle;
 
   // The game's script and its wasm, which the build put into the page
   // gzipped, as base64 text. The script runs as a script of its own, which

@@ -8,7 +8,8 @@
 // input exists and queues each line in `Module.lines`, its text or null for
 // an end of input, calling `Module.onLine` when one comes; it starts the
 // game, and this script with it, once the first frame is drawn. It hands over
-// `Module.ended`, which this host calls when a game ends, and takes
+// `Module.ended`, which this host calls when a game ends, and
+// `Module.whenIdle`, its way to wait for the browser to be idle, and takes
 // `Module.newGame` from it, to play again.
 (() => {
   'use strict';
@@ -22,23 +23,33 @@
   // of a character kept where it has several. Beside that, what glibc's
   // CP932 takes as well, so that the game gets from the page the bytes it
   // gets from a UTF-8 terminal; and not U+0080, which glibc does not take.
+  // Every character of code page 932 is one UTF-16 unit, so the table is
+  // indexed by it, without a string made or hashed for each of ten thousand
+  // characters: each holds its code, the lead byte above the trail, or
+  // kNone.
   function codePage932Encoder() {
+    const kNone = 0xFFFF;
     const decoder = new TextDecoder('shift_jis');
-    const table = new Map();
-    const learn = (character, bytes) => {
-      if (character.length === 1 && character !== '\uFFFD' && !table.has(character)) {
-        table.set(character, bytes);
+    const table = new Uint16Array(0x10000).fill(kNone);
+    const learn = (unit, code) => {
+      if (unit !== 0xFFFD && table[unit] === kNone) {
+        table[unit] = code;
       }
     };
+    // The single bytes in one decode, each of them one character.
+    const singles = [];
     for (let byte = 0x00; byte <= 0xDF; byte++) {
       if (byte <= 0x7F || byte >= 0xA1) {
-        learn(decoder.decode(Uint8Array.of(byte)), [byte]);
+        singles.push(byte);
       }
     }
+    const single = decoder.decode(Uint8Array.from(singles));
+    singles.forEach((byte, index) => learn(single.charCodeAt(index), byte));
     // The double-byte codes in one decode, each ended by a line feed, which
     // no trail byte is: one call instead of twenty thousand. A code without
     // a character decodes as U+FFFD, followed by its trail where that is
-    // ASCII, and is not learnt either way.
+    // ASCII, and is not learnt either way. The bytes go straight into one
+    // array: ten thousand small ones cost a slow phone more than the decode.
     const codes = [];
     for (let lead = 0x81; lead <= 0xFC; lead++) {
       if ((lead >= 0xA0 && lead <= 0xDF) || lead === 0xED || lead === 0xEE) {
@@ -46,31 +57,51 @@
       }
       for (let trail = 0x40; trail <= 0xFC; trail++) {
         if (trail !== 0x7F) {
-          codes.push([lead, trail]);
+          codes.push(lead << 8 | trail);
         }
       }
     }
-    const decoded = decoder.decode(Uint8Array.from(codes.flatMap((code) => [...code, 0x0A]))).split('\n');
-    codes.forEach((code, index) => learn(decoded[index], code));
+    const bytes = new Uint8Array(codes.length * 3);
+    codes.forEach((code, index) => {
+      bytes[3 * index] = code >> 8;
+      bytes[3 * index + 1] = code & 0xFF;
+      bytes[3 * index + 2] = 0x0A;
+    });
+    const decoded = decoder.decode(bytes);
+    let from = 0;
+    for (const code of codes) {
+      const end = decoded.indexOf('\n', from);
+      if (end === from + 1) {
+        learn(decoded.charCodeAt(from), code);
+      }
+      from = end + 1;
+    }
     const glibcAlso = [
-      ['\u00A5', [0x5C]], ['\u203E', [0x7E]],             // ¥ ‾
-      ['\u00A2', [0x81, 0x91]], ['\u00A3', [0x81, 0x92]], // ¢ £
-      ['\u00AC', [0x81, 0xCA]], ['\u2014', [0x81, 0x5C]], // ¬ —
-      ['\u2016', [0x81, 0x61]], ['\u2212', [0x81, 0x7C]], // ‖ −
-      ['\u301C', [0x81, 0x60]],                           // 〜
+      ['\u00A5', 0x5C], ['\u203E', 0x7E],     // ¥ ‾
+      ['\u00A2', 0x8191], ['\u00A3', 0x8192], // ¢ £
+      ['\u00AC', 0x81CA], ['\u2014', 0x815C], // ¬ —
+      ['\u2016', 0x8161], ['\u2212', 0x817C], // ‖ −
+      ['\u301C', 0x8160],                     // 〜
     ];
-    glibcAlso.forEach((pair) => table.set(...pair));
+    glibcAlso.forEach((pair) => {
+      table[pair[0].charCodeAt(0)] = pair[1];
+    });
     // A character that code page 932 lacks is a question mark.
     return (text) => {
-      const bytes = [];
+      const line = [];
       for (const character of text) {
-        bytes.push(...(table.get(character) || [0x3F]));
+        const unit = character.length === 1 ? table[character.charCodeAt(0)] : kNone;
+        const code = unit === kNone ? 0x3F : unit;
+        if (code > 0xFF) {
+          line.push(code >> 8);
+        }
+        line.push(code & 0xFF);
       }
-      return bytes;
+      return line;
     };
   }
-  // Made at the first line read: the first prompt waits for nothing the
-  // game does not need.
+  // Made while the player reads the opening, or at the first line read
+  // where that comes first.
   let encoder = null;
   const toCodePage932 = (text) => (encoder ??= codePage932Encoder())(text);
 
@@ -103,13 +134,15 @@
     return [];
   }
 
-  // One game's console: the decoder of what it writes (a character cut
-  // between two writes waits in it; made at the game's first write, since a
-  // Shift_JIS decoder takes the browser a while to make), a carriage return
-  // that may begin the next write's CR LF, the line being read (its text,
-  // the bytes of it not read yet, and whether it is a replayed one, kept
-  // already), how many of the queue's first lines are replayed, and the
-  // lines read so far, or null once they could not be kept.
+  // The console: the decoder of what the game writes (a character cut
+  // between two writes waits in it; made at the first game's first write,
+  // since a Shift_JIS decoder takes the browser a while to make, and kept
+  // for the games after it), and of each game: a carriage return that may
+  // begin the next write's CR LF, the line being read (its text, the bytes
+  // of it not read yet, and whether it is a replayed one, kept already), how
+  // many of the queue's first lines are replayed, the lines read so far,
+  // or null once they could not be kept, and how many of them the store
+  // holds.
   //
   // Emscripten's minifier, which this script goes through, takes no
   // optional chaining, and loses a destructuring's names: neither is here.
@@ -118,6 +151,7 @@
   let reading;
   let replays;
   let kept;
+  let stored;
 
   // What of the page's opening the game has not written yet, or null once
   // the transcript is the game's own. The game's writes that match it are
@@ -138,13 +172,15 @@
     unwritten = null;
   }
 
-  function keep(text) {
-    if (!kept) {
+  // The store is written when the game next waits, its answer to the lines
+  // read shown: the reply to a line waits for nothing that it does not need.
+  function keep() {
+    if (!kept || kept.length === stored) {
       return;
     }
-    kept.push(text);
     try {
       sessionStorage.setItem(kStoreKey, JSON.stringify({lines: kept}));
+      stored = kept.length;
     } catch {
       kept = null;
       forgetLines();
@@ -177,10 +213,16 @@
   function endTurn() {
     if (!turn.isConnected && turn.hasChildNodes()) {
       (replays > 0 ? document.getElementById(kReplayedId) : transcript).append(turn);
-      field.scrollIntoView({block: 'nearest'});
     }
     turn = document.createElement('div');
   }
+
+  // The input stays in view below a transcript that grows, scrolled to once
+  // the frame that draws a turn has laid it out: a scroll in the game's own
+  // task would make the browser lay the turn out there, ahead of that frame.
+  // Only while a game is played: at its end the page puts the score in view,
+  // which the input's place must not undo.
+  const growing = new ResizeObserver(() => field.scrollIntoView({block: 'nearest'}));
 
   function echo(text) {
     const line = document.createElement('span');
@@ -224,6 +266,7 @@
       takeOver();
       if (!reading) {
         endTurn();
+        keep();
         reading = await nextLine();
         if (reading.text !== null) {
           echo(reading.text);
@@ -236,8 +279,8 @@
       }
       const line = reading;
       reading = null;
-      if (!line.replayed) {
-        keep(line.text);
+      if (!line.replayed && kept) {
+        kept.push(line.text);
       }
       return line.bytes;
     },
@@ -246,11 +289,15 @@
 
   // A fresh game; the first keeps what the page shows, the opening.
   function reset(first) {
-    decoder = null;
+    if (decoder) {
+      decoder.decode();
+    }
     heldReturn = '';
     reading = null;
     replays = 0;
     kept = [];
+    stored = 0;
+    growing.observe(transcript);
     turn = document.createElement('div');
     if (first) {
       unwritten = transcript.textContent;
@@ -266,6 +313,7 @@
     const ended = () => {
       endTurn();
       forgetLines();
+      growing.disconnect();
       Module.ended();
     };
     Module.ccall('main', 'number', [], [], {async: true}).then(ended, ended);
@@ -278,9 +326,12 @@
   reset(true);
   Module.onRuntimeInitialized = () => {
     kept = storedLines();
+    stored = kept.length;
     Module.lines = kept.concat(Module.lines);
     replays = kept.length;
     play();
+    // The encoder's first use, while the player reads the opening.
+    Module.whenIdle(() => toCodePage932(''));
   };
 
   Module.newGame = () => {

@@ -213,8 +213,10 @@ test('on a phone\'s screen the end of a whole game comes into view, the input ke
 
 // Where the page draws the elements that `selectors` name and the
 // transcript's last line that holds `text` (its last line of all for ''),
-// against the screen's height and width.
-const screenBoxes = (page, selectors, text = '') => page.evaluate((selectors, text) => {
+// against the screen's height and width, in the frame drawn next: the page
+// keeps the input in view as that frame lays a turn out.
+const screenBoxes = (page, selectors, text = '') => page.evaluate(async (selectors, text) => {
+  await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
   const walker = document.createTreeWalker(document.getElementById('transcript'), NodeFilter.SHOW_TEXT);
   let line = null;
   while (walker.nextNode()) {
@@ -352,6 +354,22 @@ testNeeding('settings', 'the controls are at 7:1 and the player\'s lines in a co
     await page.screenshot(path.join(path.dirname(process.env.PERUKO_SCREENSHOT), `end-${colorScheme}-in-${browserName}.png`));
     await page.close();
   }
+});
+
+// The input stays where the player types while each turn pushes it down:
+// in view after every exchange, once the frame that draws the turn is done,
+// in a game whose transcript outgrows the screen.
+test('on a phone\'s screen the input stays in view as the transcript grows past the screen', async () => {
+  const page = await openPage({phone: true});
+  const outside = [];
+  await playDialogue(page, dialogue.slice(1), {
+    onExchange: async (index) => {
+      outside.push(...outOfView(await screenBoxes(page, ['#line'])).map((what) => `after line ${index + 1}: ${what}`));
+    },
+  });
+  assert.deepEqual(outside, []);
+  assert.ok(await page.evaluate(() => window.scrollY > 0), 'the transcript never outgrew the screen');
+  await page.close();
 });
 
 test('the page\'s icon is the game\'s own, inside the page', async () => {

@@ -1,0 +1,212 @@
+// The reply to Enter on a slow phone: from the Enter's keydown (the event's
+// own time) to the first animation frame after the transcript changed, in
+// headless Chromium with its CPU slowed 4 times, as Lighthouse's phone. The
+// page is held against a control of its own shape: its static twin (the
+// built page with no script, bench/twin.js), whose one script, where the
+// page's own stands, appends the turn that the page's game answers with, in
+// the same elements, from its own submit listener at once: the page as it
+// would be if the game's reply cost nothing. Each load is a fresh tab, the
+// page's and the control's in turn, after one of each to warm up; in each a
+// player who reads the prompt a second before typing a line enters "1", the
+// difficulty, then "2", a question. The figures are the medians of each
+// Enter over the loads, their ratio of page to control and the spread of
+// each. bench/web runs it:
+//
+//   node bench/first_enter.js PAGE CHROMIUM
+//
+// Exits with 1 when a ratio is above its target.
+'use strict';
+
+const crypto = require('node:crypto');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const {pathToFileURL} = require('node:url');
+const {launch: launchDriver} = require('../tests/web/puppeteer_driver.js');
+const {staticTwin, median, spread} = require('./twin.js');
+
+const kLoads = 15;
+const kCpuSlowdown = 4;
+const kRatioTarget = 1.5;
+// A player reads the prompt before typing: the time from its being shown
+// to the line typed.
+const kReadingMs = 1000;
+const kLines = ['1', '2'];
+const kTimeoutMs = 20000;
+
+const [pagePath, chromium] = process.argv.slice(2);
+
+// Runs in each tab before its page: the time from each Enter's keydown to
+// the first animation frame after the transcript next changed, kept in
+// `window.enterDrawn` and awaited with `window.drawnAfter(count)`.
+function watchEnter() {
+  const times = [];
+  const waiting = [];
+  let pressed = null;
+  addEventListener('keydown', (event) => {
+    if (event.key === 'Enter') {
+      pressed = event.timeStamp;
+    }
+  }, true);
+  const inTranscript = (node) => (node.nodeType === Node.ELEMENT_NODE ? node : node.parentElement)?.closest('#transcript');
+  new MutationObserver((records) => {
+    if (pressed === null || !records.some(({target}) => inTranscript(target))) {
+      return;
+    }
+    const from = pressed;
+    pressed = null;
+    requestAnimationFrame(() => {
+      times.push(performance.now() - from);
+      waiting.splice(0).forEach((check) => check());
+    });
+  }).observe(document, {childList: true, subtree: true, characterData: true});
+  window.drawnAfter = (count) => new Promise((resolve) => {
+    const check = () => (times.length >= count ? resolve(times[count - 1]) : waiting.push(check));
+    check();
+  });
+}
+
+const launch = async (executablePath) => (await launchDriver('chrome', executablePath)).raw;
+
+const waitReady = (tab) => tab.waitForFunction(
+    () => document.getElementById('transcript')?.textContent.trimEnd().endsWith('(1～2)') &&
+      document.activeElement?.id === 'line',
+    {timeout: kTimeoutMs, polling: 50});
+
+// One load of `url` at the phone's speed: each line's Enter to its turn
+// drawn, in milliseconds.
+async function timeLoad(browser, url) {
+  const tab = await browser.newPage();
+  try {
+    await tab.emulateCPUThrottling(kCpuSlowdown);
+    await tab.evaluateOnNewDocument(`(${watchEnter})()`);
+    await tab.goto(url);
+    await waitReady(tab);
+    const times = [];
+    for (const [index, line] of kLines.entries()) {
+      await new Promise((resolve) => setTimeout(resolve, kReadingMs));
+      await tab.keyboard.type(line);
+      await tab.keyboard.press('Enter');
+      times.push(await tab.evaluate((count) => window.drawnAfter(count), index + 1));
+    }
+    return times;
+  } finally {
+    await tab.close();
+  }
+}
+
+// The page's transcript as it first shows it, and the turn that each line
+// adds to it: the echo of the line, then the game's answer.
+async function learnTurns(browser, url) {
+  const tab = await browser.newPage();
+  try {
+    await tab.goto(url);
+    await waitReady(tab);
+    const shown = await tab.$eval('#transcript', (element) => element.innerHTML);
+    const before = await tab.$eval('#transcript', (element) => element.childElementCount);
+    const turns = [];
+    for (const [index, line] of kLines.entries()) {
+      await tab.keyboard.type(line);
+      await tab.keyboard.press('Enter');
+      const count = before + index + 1;
+      await tab.waitForFunction((count) => document.getElementById('transcript').childElementCount === count,
+                                {timeout: kTimeoutMs}, count);
+      turns.push(await tab.$eval('#transcript', (element) => {
+        const turn = element.lastElementChild;
+        const typed = turn.querySelector('.typed').textContent;
+        return [typed, turn.textContent.slice(typed.length)];
+      }));
+      if (turns.at(-1)[0] !== `${line}\n`) {
+        throw new Error(`the page's turn for ${line} does not begin with its echo: ${JSON.stringify(turns.at(-1))}`);
+      }
+    }
+    return {shown, turns};
+  } finally {
+    await tab.close();
+  }
+}
+
+// Runs in the control: each submit appends the next of the page's turns at
+// once, its echo the line typed.
+function controlScript(turns) {
+  return `(() => {
+  'use strict';
+  const turns = ${JSON.stringify(turns.map(([, answer]) => answer))};
+  addEventListener('submit', (event) => {
+    event.preventDefault();
+    const field = document.getElementById('line');
+    const line = document.createElement('span');
+    line.className = 'typed';
+    line.textContent = field.value + '\\n';
+    field.value = '';
+    const turn = document.createElement('div');
+    turn.append(line, turns.shift() ?? '');
+    document.getElementById('transcript').append(turn);
+  });
+})();`;
+}
+
+// The control, the page's twin with its script where the page's own stands,
+// right after the policy, which allows it alone.
+function writeControl(html, shown, turns) {
+  const script = controlScript(turns);
+  const hash = `'sha256-${crypto.createHash('sha256').update(script, 'utf8').digest('base64')}'`;
+  const policy = /<meta http-equiv="Content-Security-Policy" content="[^"]*">/;
+  const twin = staticTwin(html, shown);
+  if (!policy.test(twin)) {
+    throw new Error('the page has no policy to put the control\'s script after');
+  }
+  const control = twin.replace(policy, (meta) =>
+    `${meta.replace(/script-src [^;"]*/, `script-src ${hash}`)}\n<script>${script}</script>`);
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'peruko-control-'));
+  fs.writeFileSync(path.join(folder, 'control.html'), control);
+  return {folder, url: pathToFileURL(path.join(folder, 'control.html')).href};
+}
+
+async function main() {
+  const browser = await launch(chromium);
+  let control = null;
+  try {
+    const pageUrl = pathToFileURL(pagePath).href;
+    const {shown, turns} = await learnTurns(browser, pageUrl);
+    control = writeControl(fs.readFileSync(pagePath, 'utf8'), shown, turns);
+    const urls = {page: pageUrl, control: control.url};
+    for (const url of Object.values(urls)) {
+      await timeLoad(browser, url);
+    }
+    const loads = {page: [], control: []};
+    for (let load = 0; load < kLoads; load++) {
+      for (const which of load % 2 === 0 ? ['page', 'control'] : ['control', 'page']) {
+        loads[which].push(await timeLoad(browser, urls[which]));
+      }
+    }
+    const range = ([low, high]) => `${low.toFixed(0)}-${high.toFixed(0)}`;
+    console.log(`Enter to the turn drawn at CPU ${kCpuSlowdown}x in headless Chromium: ${kLoads} loads each ` +
+                'of the page and its control, in turn');
+    console.log(`${'Enter'.padEnd(12)} ${'page (ms)'.padStart(10)} ${'spread'.padStart(8)} ` +
+                `${'control (ms)'.padStart(13)} ${'spread'.padStart(8)} ${'ratio'.padStart(6)}`);
+    let missed = false;
+    for (const [index, line] of kLines.entries()) {
+      const page = loads.page.map((times) => times[index]);
+      const own = loads.control.map((times) => times[index]);
+      const ratio = median(page) / median(own);
+      console.log(`${`${index === 0 ? 'first' : 'next'} ("${line}")`.padEnd(12)} ${median(page).toFixed(1).padStart(10)} ` +
+                  `${range(spread(page)).padStart(8)} ${median(own).toFixed(1).padStart(13)} ` +
+                  `${range(spread(own)).padStart(8)} ${ratio.toFixed(2).padStart(6)}`);
+      missed ||= !(ratio <= kRatioTarget);
+    }
+    console.log(`target: each Enter's median ratio of page to control at or below ${kRatioTarget.toFixed(2)}`);
+    console.log(missed ? 'a target was missed' : 'all targets met');
+    process.exitCode = missed ? 1 : 0;
+  } finally {
+    await browser.close();
+    if (control) {
+      fs.rmSync(control.folder, {recursive: true, force: true});
+    }
+  }
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exitCode = 1;
+});
