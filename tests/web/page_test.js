@@ -869,10 +869,10 @@ test('the encoder gives what glibc\'s CP932 gives', async () => {
 
 // The page as a school's site shows it: inside a frame of a page on another
 // site, sandboxed or not, as the page's own HTML in a sandboxed frame, and
-// at the top level under a sandbox of its host's policy. The host is the
-// test's own, on this machine, sending none of the site's headers, which
-// refuse every frame: the framing page comes from localhost, the game from
-// 127.0.0.1, another site. A frame shows the site's index.html where the web
+// at the top level under a sandbox of its host's policy. The hosts are the
+// test's own, on this machine: the game's is the site's server of the tests
+// sending none of the site's headers, which refuse every frame, at
+// 127.0.0.1; the framing page comes from localhost, another site. A frame shows the site's index.html where the web
 // build made one, since that page also asks for its worker, and the page on
 // its own where it did not; the page's own HTML is the page on its own.
 // Storage is there only where the frame keeps the game's origin.
@@ -887,65 +887,38 @@ const kFrames = [
   {name: 'the top level under its host\'s sandbox', top: true, storage: false},
 ];
 
-async function serveFrames() {
-  const site = fs.existsSync(siteDir) ? siteDir : null;
-  const page = fs.readFileSync(pagePath);
-  const attribute = (text) => text.toString('utf8').replaceAll('&', '&amp;').replaceAll('"', '&quot;');
-  const types = {html: 'text/html; charset=utf-8', js: 'text/javascript', webmanifest: 'application/manifest+json',
-                 svg: 'image/svg+xml', png: 'image/png'};
-  let port;
-  const gameUrl = () => `http://127.0.0.1:${port}/game/${site ? '' : 'peruko-quiz.html'}`;
-  const server = http.createServer((request, response) => {
-    const {pathname, searchParams} = new URL(request.url, 'http://host');
-    const kind = kFrames[Number(searchParams.get('kind'))];
-    if (pathname === '/frame' && kind) {
-      const frame = kind.srcdoc ? `<iframe ${kind.frame} srcdoc="${attribute(page)}"></iframe>` :
-        `<iframe ${kind.frame} src="${gameUrl()}"></iframe>`;
-      response.writeHead(200, {'Content-Type': types.html});
-      response.end('<!doctype html><html lang="en"><title>A class\'s page</title><link rel="icon" href="data:,">' +
-                   `<h1>Today's game</h1>\n` +
-                   `<style>iframe { width: 100%; height: 30rem; }</style>${frame}`);
-      return;
-    }
-    const relative = pathname.startsWith('/game/') ? decodeURIComponent(pathname.slice('/game/'.length)) : null;
-    let file = null;
-    if (relative === 'peruko-quiz.html' && !site) {
-      file = pagePath;
-    } else if (relative !== null && site) {
-      const resolved = path.resolve(site, relative || 'index.html');
-      if (resolved.startsWith(path.resolve(site) + path.sep) && fs.statSync(resolved, {throwIfNoEntry: false})?.isFile()) {
-        file = resolved;
-      }
-    }
-    if (!file) {
-      response.writeHead(404, {'Content-Type': 'text/plain'});
-      response.end('not found\n');
-      return;
-    }
-    const headers = {'Content-Type': types[file.slice(file.lastIndexOf('.') + 1)] ?? 'application/octet-stream'};
-    if (searchParams.has('sandboxed')) {
-      headers['Content-Security-Policy'] = 'sandbox allow-scripts';
-    }
-    response.writeHead(200, headers);
-    response.end(fs.readFileSync(file));
+async function serveFrames(kind) {
+  const site = fs.existsSync(siteDir);
+  const game = await serveSite(site ? siteDir : path.dirname(pagePath), '/game/',
+                               {headers: kind.top ? {'Content-Security-Policy': 'sandbox allow-scripts'} : {}});
+  const gameUrl = site ? game.url : `${game.url}${path.basename(pagePath)}`;
+  const attribute = (text) => text.replaceAll('&', '&amp;').replaceAll('"', '&quot;');
+  const frame = kind.srcdoc ? `<iframe ${kind.frame} srcdoc="${attribute(fs.readFileSync(pagePath, 'utf8'))}"></iframe>` :
+    `<iframe ${kind.frame} src="${gameUrl}"></iframe>`;
+  const host = http.createServer((request, response) => {
+    response.writeHead(200, {'Content-Type': 'text/html; charset=utf-8'});
+    response.end('<!doctype html><html lang="en"><title>A class\'s page</title><link rel="icon" href="data:,">' +
+                 `<h1>Today's game</h1>\n<style>iframe { width: 100%; height: 30rem; }</style>${frame}`);
   });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  port = server.address().port;
+  await new Promise((resolve) => host.listen(0, '127.0.0.1', resolve));
   return {
-    url: (index) => (kFrames[index].top ? `${gameUrl()}?sandboxed` : `http://localhost:${port}/frame?kind=${index}`),
-    close: () => new Promise((resolve) => {
-      server.close(resolve);
-      server.closeAllConnections();
-    }),
+    url: kind.top ? gameUrl : `http://localhost:${host.address().port}/`,
+    close: async () => {
+      await game.close();
+      await new Promise((resolve) => {
+        host.close(resolve);
+        host.closeAllConnections();
+      });
+    },
   };
 }
 
-for (const [index, kind] of kFrames.entries()) {
+for (const kind of kFrames) {
   test(`in ${kind.name}: a whole game from Tab into it, the send button, a reload, a click that gives the focus`,
        async (t) => {
-         const server = await serveFrames();
+         const server = await serveFrames(kind);
          t.after(() => server.close());
-         const page = await browser.open(server.url(index), {framed: !kind.top, watch: true});
+         const page = await browser.open(server.url, {framed: !kind.top, watch: true});
          await waitShown(page, kOpening);
          // A frame of another site gets no focus from the input's autofocus:
          // Tab into the frame gives it, and after the reload, a click on

@@ -17,9 +17,10 @@ const {everyAnswer, fileHeaders} = require('../../web/hosting/headers.js');
 
 const kHeaders = Object.fromEntries(everyAnswer());
 
-// Serves `folder` at http://127.0.0.1:PORT`prefix` (a path ending in /).
+// Serves `folder` at http://127.0.0.1:PORT`prefix` (a path ending in /),
+// with `headers` on every answer in place of the site's own list.
 // Resolves to {url, requests, serve(folder), close()}.
-async function serveSite(folder, prefix = '/') {
+async function serveSite(folder, prefix = '/', {headers: everyHeader = kHeaders} = {}) {
   const requests = [];
   let root = folder;
   const server = http.createServer((request, response) => {
@@ -34,13 +35,13 @@ async function serveSite(folder, prefix = '/') {
       }
     }
     if (!file) {
-      response.writeHead(404, {...kHeaders, 'Content-Type': 'text/plain; charset=utf-8'});
+      response.writeHead(404, {...everyHeader, 'Content-Type': 'text/plain; charset=utf-8'});
       response.end('not found\n');
       return;
     }
     let body = fs.readFileSync(file);
     const address = path.relative(root, file).split(path.sep).join('/');
-    const headers = {...kHeaders, ...Object.fromEntries(fileHeaders(address)), 'Vary': 'Accept-Encoding'};
+    const headers = {...everyHeader, ...Object.fromEntries(fileHeaders(address)), 'Vary': 'Accept-Encoding'};
     if (/\bgzip\b/.test(request.headers['accept-encoding'] || '')) {
       body = zlib.gzipSync(body);
       headers['Content-Encoding'] = 'gzip';
