@@ -43,12 +43,17 @@ function watchEnter() {
   const times = [];
   const waiting = [];
   let pressed = null;
-  addEventListener('keydown', (event) => {
-    if (event.key === 'Enter') {
-      pressed = event.timeStamp;
-    }
-  }, true);
-  const inTranscript = (node) => (node.nodeType === Node.ELEMENT_NODE ? node : node.parentElement)?.closest('#transcript');
+  addEventListener(
+    'keydown',
+    (event) => {
+      if (event.key === 'Enter') {
+        pressed = event.timeStamp;
+      }
+    },
+    true,
+  );
+  const inTranscript = (node) =>
+    (node.nodeType === Node.ELEMENT_NODE ? node : node.parentElement)?.closest('#transcript');
   new MutationObserver((records) => {
     if (pressed === null || !records.some(({target}) => inTranscript(target))) {
       return;
@@ -60,18 +65,22 @@ function watchEnter() {
       waiting.splice(0).forEach((check) => check());
     });
   }).observe(document, {childList: true, subtree: true, characterData: true});
-  window.drawnAfter = (count) => new Promise((resolve) => {
-    const check = () => (times.length >= count ? resolve(times[count - 1]) : waiting.push(check));
-    check();
-  });
+  window.drawnAfter = (count) =>
+    new Promise((resolve) => {
+      const check = () => (times.length >= count ? resolve(times[count - 1]) : waiting.push(check));
+      check();
+    });
 }
 
 const launch = async (executablePath) => (await launchDriver('chrome', executablePath)).raw;
 
-const waitReady = (tab) => tab.waitForFunction(
-    () => document.getElementById('transcript')?.textContent.trimEnd().endsWith('(1～2)') &&
+const waitReady = (tab) =>
+  tab.waitForFunction(
+    () =>
+      document.getElementById('transcript')?.textContent.trimEnd().endsWith('(1～2)') &&
       document.activeElement?.id === 'line',
-    {timeout: kTimeoutMs, polling: 50});
+    {timeout: kTimeoutMs, polling: 50},
+  );
 
 // One load of `url` at the phone's speed: each line's Enter to its turn
 // drawn, in milliseconds.
@@ -109,13 +118,18 @@ async function learnTurns(browser, url) {
       await tab.keyboard.type(line);
       await tab.keyboard.press('Enter');
       const count = before + index + 1;
-      await tab.waitForFunction((count) => document.getElementById('transcript').childElementCount === count,
-                                {timeout: kTimeoutMs}, count);
-      turns.push(await tab.$eval('#transcript', (element) => {
-        const turn = element.lastElementChild;
-        const typed = turn.querySelector('.typed').textContent;
-        return [typed, turn.textContent.slice(typed.length)];
-      }));
+      await tab.waitForFunction(
+        (count) => document.getElementById('transcript').childElementCount === count,
+        {timeout: kTimeoutMs},
+        count,
+      );
+      turns.push(
+        await tab.$eval('#transcript', (element) => {
+          const turn = element.lastElementChild;
+          const typed = turn.querySelector('.typed').textContent;
+          return [typed, turn.textContent.slice(typed.length)];
+        }),
+      );
       if (turns.at(-1)[0] !== `${line}\n`) {
         throw new Error(`the page's turn for ${line} does not begin with its echo: ${JSON.stringify(turns.at(-1))}`);
       }
@@ -154,10 +168,12 @@ function writeControl(html, shown, turns) {
   const policy = /<meta http-equiv="Content-Security-Policy" content="[^"]*">/;
   const twin = staticTwin(html, shown);
   if (!policy.test(twin)) {
-    throw new Error('the page has no policy to put the control\'s script after');
+    throw new Error("the page has no policy to put the control's script after");
   }
-  const control = twin.replace(policy, (meta) =>
-    `${meta.replace(/script-src [^;"]*/, `script-src ${hash}`)}\n<script>${script}</script>`);
+  const control = twin.replace(
+    policy,
+    (meta) => `${meta.replace(/script-src [^;"]*/, `script-src ${hash}`)}\n<script>${script}</script>`,
+  );
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'peruko-control-'));
   fs.writeFileSync(path.join(folder, 'control.html'), control);
   return {folder, url: pathToFileURL(path.join(folder, 'control.html')).href};
@@ -181,18 +197,24 @@ async function main() {
       }
     }
     const range = ([low, high]) => `${low.toFixed(0)}-${high.toFixed(0)}`;
-    console.log(`Enter to the turn drawn at CPU ${kCpuSlowdown}x in headless Chromium: ${kLoads} loads each ` +
-                'of the page and its control, in turn');
-    console.log(`${'Enter'.padEnd(12)} ${'page (ms)'.padStart(10)} ${'spread'.padStart(8)} ` +
-                `${'control (ms)'.padStart(13)} ${'spread'.padStart(8)} ${'ratio'.padStart(6)}`);
+    console.log(
+      `Enter to the turn drawn at CPU ${kCpuSlowdown}x in headless Chromium: ${kLoads} loads each ` +
+        'of the page and its control, in turn',
+    );
+    console.log(
+      `${'Enter'.padEnd(12)} ${'page (ms)'.padStart(10)} ${'spread'.padStart(8)} ` +
+        `${'control (ms)'.padStart(13)} ${'spread'.padStart(8)} ${'ratio'.padStart(6)}`,
+    );
     let missed = false;
     for (const [index, line] of kLines.entries()) {
       const page = loads.page.map((times) => times[index]);
       const own = loads.control.map((times) => times[index]);
       const ratio = median(page) / median(own);
-      console.log(`${`${index === 0 ? 'first' : 'next'} ("${line}")`.padEnd(12)} ${median(page).toFixed(1).padStart(10)} ` +
-                  `${range(spread(page)).padStart(8)} ${median(own).toFixed(1).padStart(13)} ` +
-                  `${range(spread(own)).padStart(8)} ${ratio.toFixed(2).padStart(6)}`);
+      console.log(
+        `${`${index === 0 ? 'first' : 'next'} ("${line}")`.padEnd(12)} ${median(page).toFixed(1).padStart(10)} ` +
+          `${range(spread(page)).padStart(8)} ${median(own).toFixed(1).padStart(13)} ` +
+          `${range(spread(own)).padStart(8)} ${ratio.toFixed(2).padStart(6)}`,
+      );
       missed ||= !(ratio <= kRatioTarget);
     }
     console.log(`target: each Enter's median ratio of page to control at or below ${kRatioTarget.toFixed(2)}`);

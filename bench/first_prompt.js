@@ -100,8 +100,12 @@ async function timeOnce(browser, url, prompt) {
 // Every order of the three, taken in turn, so that each comes before each
 // other as often as after it.
 const kOrders = [
-  ['page', 'twin', 'copy'], ['page', 'copy', 'twin'], ['twin', 'page', 'copy'],
-  ['twin', 'copy', 'page'], ['copy', 'page', 'twin'], ['copy', 'twin', 'page'],
+  ['page', 'twin', 'copy'],
+  ['page', 'copy', 'twin'],
+  ['twin', 'page', 'copy'],
+  ['twin', 'copy', 'page'],
+  ['copy', 'page', 'twin'],
+  ['copy', 'twin', 'page'],
 ];
 
 async function firstPrompt(name, executablePath) {
@@ -143,11 +147,16 @@ async function firstPrompt(name, executablePath) {
 
 async function performanceScores() {
   const {default: lighthouse} = await import(pathToFileURL(require.resolve('lighthouse')).href);
-  const {default: desktop} = await import(pathToFileURL(require.resolve('lighthouse/core/config/desktop-config.js')).href);
+  const {default: desktop} = await import(
+    pathToFileURL(require.resolve('lighthouse/core/config/desktop-config.js')).href
+  );
   const site = await serveSite(siteDir, '/peruko-quiz/');
   try {
     const scores = {};
-    for (const [formFactor, config] of [['mobile', undefined], ['desktop', desktop]]) {
+    for (const [formFactor, config] of [
+      ['mobile', undefined],
+      ['desktop', desktop],
+    ]) {
       const runs = [];
       for (let run = 0; run < kLighthouseRuns; run++) {
         const browser = await launch('chrome', chromium);
@@ -157,8 +166,9 @@ async function performanceScores() {
           const metric = (id) => lhr.audits[id].displayValue;
           runs.push({
             score: Math.round(lhr.categories.performance.score * 100),
-            details: `FCP ${metric('first-contentful-paint')}, LCP ${metric('largest-contentful-paint')}, ` +
-                     `TBT ${metric('total-blocking-time')}, CLS ${metric('cumulative-layout-shift')}`,
+            details:
+              `FCP ${metric('first-contentful-paint')}, LCP ${metric('largest-contentful-paint')}, ` +
+              `TBT ${metric('total-blocking-time')}, CLS ${metric('cumulative-layout-shift')}`,
           });
         } finally {
           await browser.close();
@@ -178,30 +188,41 @@ async function main() {
   let noisy = false;
   const range = ([low, high]) => `${low.toFixed(2)}-${high.toFixed(2)}`;
   console.log(`From disk to the first prompt drawn: ${kRounds} rounds of fresh tabs, page, twin and its copy`);
-  console.log(`${'browser'.padEnd(10)} ${'page (ms)'.padStart(10)} ${'twin (ms)'.padStart(10)} ${'ratio'.padStart(6)}  ` +
-              `${'spread'.padEnd(9)}  ${'control'.padStart(7)}  spread`);
-  for (const [name, label, executable] of [['chrome', 'chromium', chromium], ['firefox', 'firefox', firefox]]) {
+  console.log(
+    `${'browser'.padEnd(10)} ${'page (ms)'.padStart(10)} ${'twin (ms)'.padStart(10)} ${'ratio'.padStart(6)}  ` +
+      `${'spread'.padEnd(9)}  ${'control'.padStart(7)}  spread`,
+  );
+  for (const [name, label, executable] of [
+    ['chrome', 'chromium', chromium],
+    ['firefox', 'firefox', firefox],
+  ]) {
     if (!executable) {
       console.log(`${label.padEnd(10)} missing`);
       missed = true;
       continue;
     }
     const result = await firstPrompt(name, executable);
-    console.log(`${label.padEnd(10)} ${result.page.toFixed(1).padStart(10)} ${result.twin.toFixed(1).padStart(10)} ` +
-                `${result.ratio.toFixed(2).padStart(6)}  ${range(result.spread).padEnd(9)}  ` +
-                `${result.control.toFixed(2).padStart(7)}  ${range(result.controlSpread)}`);
+    console.log(
+      `${label.padEnd(10)} ${result.page.toFixed(1).padStart(10)} ${result.twin.toFixed(1).padStart(10)} ` +
+        `${result.ratio.toFixed(2).padStart(6)}  ${range(result.spread).padEnd(9)}  ` +
+        `${result.control.toFixed(2).padStart(7)}  ${range(result.controlSpread)}`,
+    );
     missed ||= !(result.ratio <= kRatioTarget);
     noisy ||= !(Math.abs(result.control - 1) <= kControlTolerance);
   }
   if (chromium) {
     console.log(`Lighthouse Performance, the site gzipped from a local server: the median of ${kLighthouseRuns} runs`);
     for (const [formFactor, {score, details, low, high}] of Object.entries(await performanceScores())) {
-      console.log(`  ${formFactor.padEnd(8)} ${String(score).padStart(3)}  (runs ${low}-${high}; median run ${details})`);
+      console.log(
+        `  ${formFactor.padEnd(8)} ${String(score).padStart(3)}  (runs ${low}-${high}; median run ${details})`,
+      );
       missed ||= score < kScoreTarget;
     }
   }
-  console.log(`targets: median ratio at or below ${kRatioTarget.toFixed(2)}, Performance ${kScoreTarget}; ` +
-              `the control's median within ${kControlTolerance.toFixed(2)} of 1.00`);
+  console.log(
+    `targets: median ratio at or below ${kRatioTarget.toFixed(2)}, Performance ${kScoreTarget}; ` +
+      `the control's median within ${kControlTolerance.toFixed(2)} of 1.00`,
+  );
   if (noisy) {
     console.log('the control is off: the machine was too busy for this run to tell; run it again on an idle machine');
   }

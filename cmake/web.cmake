@@ -35,10 +35,10 @@ include(${PROJECT_SOURCE_DIR}/cmake/icon.cmake)
 # compiles as it starts, without a fetch of its own, which the policy
 # refuses.
 set(page_shell ${PROJECT_BINARY_DIR}/peruko-quiz-shell.html)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/page.js)
-file(READ ${PROJECT_SOURCE_DIR}/web/page.js PERUKO_PAGE_SCRIPT)
-configure_file(${PROJECT_SOURCE_DIR}/web/peruko-quiz.html ${page_shell} @ONLY)
-set(page_host ${PROJECT_SOURCE_DIR}/web/page_host.js)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/script/start.js)
+file(READ ${PROJECT_SOURCE_DIR}/web/script/start.js PERUKO_PAGE_SCRIPT)
+configure_file(${PROJECT_SOURCE_DIR}/web/page/peruko-quiz.html ${page_shell} @ONLY)
+set(page_host ${PROJECT_SOURCE_DIR}/web/script/console_host.js)
 set_target_properties(peruko-quiz PROPERTIES
     SUFFIX .js
     RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/page
@@ -57,7 +57,7 @@ target_link_options(peruko-quiz PRIVATE ${web_link_options} -sENVIRONMENT=web -s
 find_program(NODE NAMES node nodejs REQUIRED)
 set(site_dir ${PROJECT_BINARY_DIR}/site)
 set(nginx_file ${PROJECT_BINARY_DIR}/nginx/peruko-quiz.conf)
-set(make_pages ${PROJECT_SOURCE_DIR}/web/make_pages.js)
+set(make_pages ${PROJECT_SOURCE_DIR}/web/build/make_pages.js)
 set(site_files "")
 set(site_steps "")
 set(site_argument "")
@@ -66,7 +66,7 @@ if(PERUKO_SITE_ICONS)
         ${site_dir}/_headers ${site_dir}/.htaccess ${nginx_file})
     set(site_steps
         COMMAND ${CMAKE_COMMAND} -E make_directory ${site_dir}/icons
-        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/web/manifest.webmanifest ${site_dir}
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/web/page/manifest.webmanifest ${site_dir}
         COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PERUKO_SITE_ICONS} ${site_dir}/icons)
     set(site_argument ${site_dir} ${nginx_file})
 endif()
@@ -77,14 +77,14 @@ add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/peruko-quiz.html ${site_files}
     COMMAND ${js_tools_env} ${NODE} ${make_pages} --frame-ancestors=${frame_ancestors}
         ${page_shell} $<TARGET_FILE:peruko-quiz> $<TARGET_FILE:peruko-quiz-node>
         ${PROJECT_BINARY_DIR}/peruko-quiz.html ${site_argument}
-    DEPENDS ${page_shell} peruko-quiz peruko-quiz-node ${make_pages} ${PROJECT_SOURCE_DIR}/web/stop_at_first_read.js
-        ${PROJECT_SOURCE_DIR}/web/hosting/headers.js ${PROJECT_SOURCE_DIR}/web/service-worker.js
-        ${PROJECT_SOURCE_DIR}/web/manifest.webmanifest ${PERUKO_SITE_ICONS}
+    DEPENDS ${page_shell} peruko-quiz peruko-quiz-node ${make_pages} ${PROJECT_SOURCE_DIR}/web/build/stop_at_first_read.js
+        ${PROJECT_SOURCE_DIR}/web/build/headers.js ${PROJECT_SOURCE_DIR}/web/page/service-worker.js
+        ${PROJECT_SOURCE_DIR}/web/page/manifest.webmanifest ${PERUKO_SITE_ICONS}
     VERBATIM)
 add_custom_target(pages ALL DEPENDS ${PROJECT_BINARY_DIR}/peruko-quiz.html ${site_files})
 
 # The command: node peruko-quiz.js.
-set(node_host ${PROJECT_SOURCE_DIR}/web/node_host.js)
+set(node_host ${PROJECT_SOURCE_DIR}/web/node/node_host.js)
 add_executable(peruko-quiz-node src/main.cpp)
 target_link_libraries(peruko-quiz-node PRIVATE quiz)
 set_target_properties(peruko-quiz-node PROPERTIES

@@ -1,7 +1,7 @@
 # The web build (web_build.cmake) tested beside the native build: the
 # command for Node under the native pipe and file tests, which must give the
 # native bytes, and the page in real browsers, driven by puppeteer and
-# WebDriver with the packages that web/package-lock.json pins. Without emcmake,
+# WebDriver with the packages that tests/web/package-lock.json pins. Without emcmake,
 # Node and npm, or a browser, those tests report themselves skipped.
 find_program(NODE node)
 find_program(NPM npm)
@@ -88,8 +88,8 @@ if(NOT (NPM AND (CHROMIUM OR FIREFOX OR MINIBROWSER)))
     add_skipped_test(web.page "npm, or every browser, is missing: the page's tests in browsers")
     return()
 endif()
-configure_file(${CMAKE_SOURCE_DIR}/web/package.json ${node_dir}/package.json COPYONLY)
-configure_file(${CMAKE_SOURCE_DIR}/web/package-lock.json ${node_dir}/package-lock.json COPYONLY)
+configure_file(${CMAKE_SOURCE_DIR}/tests/web/package.json ${node_dir}/package.json COPYONLY)
+configure_file(${CMAKE_SOURCE_DIR}/tests/web/package-lock.json ${node_dir}/package-lock.json COPYONLY)
 add_test(NAME web.packages COMMAND ${NPM} ci --no-audit --no-fund WORKING_DIRECTORY ${node_dir})
 set_tests_properties(web.packages PROPERTIES TIMEOUT 600 FIXTURES_SETUP web_packages)
 

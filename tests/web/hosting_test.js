@@ -15,7 +15,7 @@ const path = require('node:path');
 const zlib = require('node:zlib');
 const os = require('node:os');
 const {startHost, skipReason} = require('./hosts.js');
-const {everyAnswer, headersFile, htaccessFile, nginxFile} = require('../../web/hosting/headers.js');
+const {everyAnswer, headersFile, htaccessFile, nginxFile} = require('../../web/build/headers.js');
 
 const siteDir = process.env.PERUKO_SITE;
 const kHostFiles = ['_headers', '.htaccess'];
@@ -43,27 +43,38 @@ function readHeadersFile(text) {
   return {
     names: new Set([...kHeaderNames, ...rules.flatMap(({headers}) => headers.map(([name]) => name))]),
     everyAnswer: new Map(rules.find(({address}) => address === '/*').headers),
-    forAddress: (address) => new Map(rules.filter((rule) => matches(rule.address, address)).flatMap(({headers}) => headers)),
+    forAddress: (address) =>
+      new Map(rules.filter((rule) => matches(rule.address, address)).flatMap(({headers}) => headers)),
   };
 }
 
 function get(url, headers = {}) {
   return new Promise((resolve, reject) => {
-    http.get(url, {headers, agent: false}, (response) => {
-      const chunks = [];
-      response.on('data', (chunk) => chunks.push(chunk));
-      response.on('end', () => resolve({status: response.statusCode, headers: response.headers, body: Buffer.concat(chunks)}));
-    }).on('error', reject);
+    http
+      .get(url, {headers, agent: false}, (response) => {
+        const chunks = [];
+        response.on('data', (chunk) => chunks.push(chunk));
+        response.on('end', () =>
+          resolve({status: response.statusCode, headers: response.headers, body: Buffer.concat(chunks)}),
+        );
+      })
+      .on('error', reject);
   });
 }
 
 // The headers named in `expected`, and those of `names` that it does not
 // give, as sent.
-const sent = (headers, names, expected) => new Map([...names].map((name) => [name, headers[name]])
-    .filter(([name, value]) => value !== undefined || expected.has(name)));
+const sent = (headers, names, expected) =>
+  new Map(
+    [...names]
+      .map((name) => [name, headers[name]])
+      .filter(([name, value]) => value !== undefined || expected.has(name)),
+  );
 
 // Every file of the site but the host's own, by its address in the site.
-const siteFiles = (folder) => fs.readdirSync(folder, {recursive: true})
+const siteFiles = (folder) =>
+  fs
+    .readdirSync(folder, {recursive: true})
     .map((file) => file.split(path.sep).join('/'))
     .filter((file) => !kHostFiles.includes(file) && fs.statSync(path.join(folder, file)).isFile())
     .sort();
@@ -130,18 +141,27 @@ for (const {name: buildName, make} of kBuilds) {
       test('every file: the headers that _headers gives, and its bytes gzipped with Vary where it is text', async () => {
         // The site's folder itself is its index.html.
         const files = [['', 'index.html'], ...siteFiles(build.site).map((file) => [file, file])];
-        assert.ok(['service-worker.js', 'manifest.webmanifest'].every((file) => files.some(([, each]) => each === file)));
+        assert.ok(
+          ['service-worker.js', 'manifest.webmanifest'].every((file) => files.some(([, each]) => each === file)),
+        );
         for (const [address, file] of files) {
           const bytes = fs.readFileSync(path.join(build.site, file));
           const expected = rules.forAddress(`/${address}`);
           assert.ok(expected.has('content-type'), `_headers gives /${address} no type`);
           const compressed = kCompressed.test(expected.get('content-type'));
           for (const encoding of ['gzip', undefined]) {
-            const {status, headers, body} = await get(host.url + address, encoding ? {'Accept-Encoding': encoding} : {});
+            const {status, headers, body} = await get(
+              host.url + address,
+              encoding ? {'Accept-Encoding': encoding} : {},
+            );
             assert.equal(status, 200, address);
             assert.deepEqual(sent(headers, rules.names, expected), expected, `/${address}, ${encoding ?? 'identity'}`);
             const zipped = Boolean(encoding) && compressed;
-            assert.equal(headers['content-encoding'], zipped ? 'gzip' : undefined, `/${address}, ${encoding ?? 'identity'}`);
+            assert.equal(
+              headers['content-encoding'],
+              zipped ? 'gzip' : undefined,
+              `/${address}, ${encoding ?? 'identity'}`,
+            );
             assert.deepEqual(zipped ? zlib.gunzipSync(body) : body, bytes, `/${address}, ${encoding ?? 'identity'}`);
             if (compressed) {
               assert.match(headers.vary ?? '', /\bAccept-Encoding\b/i, `/${address}`);
@@ -162,4 +182,3 @@ for (const {name: buildName, make} of kBuilds) {
     });
   }
 }
-

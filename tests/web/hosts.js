@@ -36,26 +36,30 @@ const nginx = {
       throw new Error(`${nginxFile} no longer serves /var/www/peruko-quiz/`);
     }
     fs.writeFileSync(path.join(scratch, 'peruko-quiz.conf'), site);
-    const temp = ['client_body', 'proxy', 'fastcgi', 'uwsgi', 'scgi']
-        .map((kind) => `    ${kind}_temp_path ${scratch}/${kind};`);
-    fs.writeFileSync(path.join(scratch, 'nginx.conf'), [
-      'daemon off;',
-      // As root, the workers would be nobody's and could not read a
-      // folder of the test's own.
-      ...(isRoot ? ['user root;'] : []),
-      'worker_processes 1;',
-      `pid ${scratch}/nginx.pid;`,
-      `error_log ${scratch}/error.log;`,
-      'events {}',
-      'http {',
-      `    access_log ${scratch}/access.log;`,
-      ...temp,
-      '    server {',
-      `        listen 127.0.0.1:${port};`,
-      `        include ${scratch}/peruko-quiz.conf;`,
-      '    }',
-      '}',
-    ].join('\n') + '\n');
+    const temp = ['client_body', 'proxy', 'fastcgi', 'uwsgi', 'scgi'].map(
+      (kind) => `    ${kind}_temp_path ${scratch}/${kind};`,
+    );
+    fs.writeFileSync(
+      path.join(scratch, 'nginx.conf'),
+      [
+        'daemon off;',
+        // As root, the workers would be nobody's and could not read a
+        // folder of the test's own.
+        ...(isRoot ? ['user root;'] : []),
+        'worker_processes 1;',
+        `pid ${scratch}/nginx.pid;`,
+        `error_log ${scratch}/error.log;`,
+        'events {}',
+        'http {',
+        `    access_log ${scratch}/access.log;`,
+        ...temp,
+        '    server {',
+        `        listen 127.0.0.1:${port};`,
+        `        include ${scratch}/peruko-quiz.conf;`,
+        '    }',
+        '}',
+      ].join('\n') + '\n',
+    );
     return [this.program, ['-p', scratch, '-e', `${scratch}/error.log`, '-c', `${scratch}/nginx.conf`]];
   },
 };
@@ -69,33 +73,36 @@ const apache = {
   missing: 'Apache httpd is not installed (Debian: apache2)',
   configure({scratch, root, port}) {
     const modules = ['mpm_event', 'authz_core', 'mime', 'dir', 'headers', 'filter', 'deflate'];
-    fs.writeFileSync(path.join(scratch, 'httpd.conf'), [
-      `ServerRoot ${scratch}`,
-      'ServerName 127.0.0.1',
-      `Listen 127.0.0.1:${port}`,
-      `PidFile ${scratch}/httpd.pid`,
-      `DefaultRuntimeDir ${scratch}`,
-      `ErrorLog ${scratch}/error.log`,
-      ...modules.map((name) => `LoadModule ${name}_module ${kApacheModules}/mod_${name}.so`),
-      // Apache serves no one as root: its children are nobody's, and the
-      // test's folder is opened to them.
-      ...(isRoot ? ['User nobody', 'Group nogroup'] : []),
-      'TypesConfig /etc/mime.types',
-      'LogFormat "\\"%r\\"" request',
-      `CustomLog ${scratch}/access.log request`,
-      `DocumentRoot ${root}`,
-      '<Directory />',
-      '    AllowOverride None',
-      '    Require all denied',
-      '</Directory>',
-      `<Directory ${root}>`,
-      '    AllowOverride FileInfo',
-      '    Require all granted',
-      '</Directory>',
-      '<FilesMatch "^\\.ht">',
-      '    Require all denied',
-      '</FilesMatch>',
-    ].join('\n') + '\n');
+    fs.writeFileSync(
+      path.join(scratch, 'httpd.conf'),
+      [
+        `ServerRoot ${scratch}`,
+        'ServerName 127.0.0.1',
+        `Listen 127.0.0.1:${port}`,
+        `PidFile ${scratch}/httpd.pid`,
+        `DefaultRuntimeDir ${scratch}`,
+        `ErrorLog ${scratch}/error.log`,
+        ...modules.map((name) => `LoadModule ${name}_module ${kApacheModules}/mod_${name}.so`),
+        // Apache serves no one as root: its children are nobody's, and the
+        // test's folder is opened to them.
+        ...(isRoot ? ['User nobody', 'Group nogroup'] : []),
+        'TypesConfig /etc/mime.types',
+        'LogFormat "\\"%r\\"" request',
+        `CustomLog ${scratch}/access.log request`,
+        `DocumentRoot ${root}`,
+        '<Directory />',
+        '    AllowOverride None',
+        '    Require all denied',
+        '</Directory>',
+        `<Directory ${root}>`,
+        '    AllowOverride FileInfo',
+        '    Require all granted',
+        '</Directory>',
+        '<FilesMatch "^\\.ht">',
+        '    Require all denied',
+        '</FilesMatch>',
+      ].join('\n') + '\n',
+    );
     // Not -X, which serves one connection at a time.
     return [this.program, ['-f', `${scratch}/httpd.conf`, '-DFOREGROUND']];
   },

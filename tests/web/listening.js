@@ -44,13 +44,16 @@ function makeHome() {
   fs.mkdirSync(path.join(home, '.config', 'speech-dispatcher'), {recursive: true});
   fs.mkdirSync(runtime, {mode: 0o700});
   fs.writeFileSync(path.join(home, '.asoundrc'), 'pcm.!default { type null }\n');
-  fs.writeFileSync(path.join(home, '.config', 'speech-dispatcher', 'speechd.conf'), [
-    'AudioOutputMethod "alsa"',
-    'DefaultModule espeak-ng',
-    'AddModule "espeak-ng" "sd_espeak-ng" "espeak-ng.conf"',
-    'DefaultLanguage "ja"',
-    '',
-  ].join('\n'));
+  fs.writeFileSync(
+    path.join(home, '.config', 'speech-dispatcher', 'speechd.conf'),
+    [
+      'AudioOutputMethod "alsa"',
+      'DefaultModule espeak-ng',
+      'AddModule "espeak-ng" "sd_espeak-ng" "espeak-ng.conf"',
+      'DefaultLanguage "ja"',
+      '',
+    ].join('\n'),
+  );
   return {root, home, runtime};
 }
 
@@ -64,7 +67,7 @@ function spoken(log) {
   for (const [, hours, minutes, seconds, micro, , text] of log.replaceAll('\r', '').matchAll(pattern)) {
     said.push({
       at: ((Number(hours) * 60 + Number(minutes)) * 60 + Number(seconds)) * 1000 + Number(micro) / 1000,
-      text: text.replace(/\n {18}/g, '\n').replace(/\\'/g, '\''),
+      text: text.replace(/\n {18}/g, '\n').replace(/\\'/g, "'"),
     });
   }
   return said;
@@ -117,18 +120,24 @@ async function listen({browser: name, executablePath, url}) {
     const logPath = path.join(root, 'orca.log');
     const orca = start('script', ['-q', '-f', '-c', 'exec orca --replace --debug-file=/dev/tty', '/dev/null'], logPath);
     let orcaEnded = false;
-    orca.on('exit', () => { orcaEnded = true; });
+    orca.on('exit', () => {
+      orcaEnded = true;
+    });
     // Times of day, counted on past midnight.
     const startedAt = timeOfDay(new Date());
     const onward = (at) => (at < startedAt ? at + kDayMs : at);
     const said = () => spoken(fs.readFileSync(logPath, 'utf8')).map(({at, text}) => ({at: onward(at), text}));
     const now = () => onward(timeOfDay(new Date()));
-    await waitUntil(() => {
-      if (orcaEnded) {
-        throw new Error(`Orca ended as it started: ${fs.readFileSync(logPath, 'utf8').trim().slice(-2000)}`);
-      }
-      return said().some(({text}) => text === 'Screen reader on.');
-    }, 'Orca to start', kHeardTimeoutMs);
+    await waitUntil(
+      () => {
+        if (orcaEnded) {
+          throw new Error(`Orca ended as it started: ${fs.readFileSync(logPath, 'utf8').trim().slice(-2000)}`);
+        }
+        return said().some(({text}) => text === 'Screen reader on.');
+      },
+      'Orca to start',
+      kHeardTimeoutMs,
+    );
     browser = await openBrowser(name, executablePath, env, root, url);
     return session({page: (await browser.pages())[0], env, said, now, end});
   } catch (error) {
@@ -151,14 +160,27 @@ async function openBrowser(name, executablePath, env, root, url) {
     userDataDir = path.join(root, 'chromium');
     fs.mkdirSync(path.join(userDataDir, 'Default'), {recursive: true});
     fs.writeFileSync(path.join(userDataDir, 'Default', 'Preferences'), JSON.stringify({translate: {enabled: false}}));
-    args.push('--force-renderer-accessibility', '--disable-gpu', '--disable-quic', '--no-first-run',
-              '--disable-background-networking', '--disable-component-update', '--disable-sync');
+    args.push(
+      '--force-renderer-accessibility',
+      '--disable-gpu',
+      '--disable-quic',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+    );
     if (process.getuid?.() === 0) {
       args.push('--no-sandbox');
     }
   }
   return puppeteer.launch({
-    browser: name, executablePath, headless: false, env, userDataDir, defaultViewport: null, args: [...args, url],
+    browser: name,
+    executablePath,
+    headless: false,
+    env,
+    userDataDir,
+    defaultViewport: null,
+    args: [...args, url],
   });
 }
 
@@ -190,18 +212,28 @@ function session({page, env, said, now, end}) {
     async heard(from, what, heard) {
       const since = () => said().filter(({at}) => at >= from);
       try {
-        await waitUntil(async () => heard(since()), `Orca to say ${what}`, kHeardTimeoutMs,
-                        () => since().map(({text}) => text));
+        await waitUntil(
+          async () => heard(since()),
+          `Orca to say ${what}`,
+          kHeardTimeoutMs,
+          () => since().map(({text}) => text),
+        );
       } catch (error) {
         // And what the page showed, and what Orca said last.
-        const shown = await page.evaluate(() => ({
-          lines: document.getElementById('transcript').textContent.split('\n').slice(-4),
-          focused: document.activeElement?.id || document.activeElement?.tagName,
-          input: document.getElementById('line').value,
-        })).catch((failed) => `(unreadable: ${failed.message})`);
-        const last = said().slice(-3).map(({text}) => text);
-        throw new Error(`${error.message}\n  the page: ${JSON.stringify(shown)}\n  Orca's last texts: ${JSON.stringify(last)}`,
-                        {cause: error});
+        const shown = await page
+          .evaluate(() => ({
+            lines: document.getElementById('transcript').textContent.split('\n').slice(-4),
+            focused: document.activeElement?.id || document.activeElement?.tagName,
+            input: document.getElementById('line').value,
+          }))
+          .catch((failed) => `(unreadable: ${failed.message})`);
+        const last = said()
+          .slice(-3)
+          .map(({text}) => text);
+        throw new Error(
+          `${error.message}\n  the page: ${JSON.stringify(shown)}\n  Orca's last texts: ${JSON.stringify(last)}`,
+          {cause: error},
+        );
       }
       let count = -1;
       for (;;) {
@@ -229,23 +261,29 @@ function session({page, env, said, now, end}) {
 // found by the test's own runtime folder in its environment, ended by its
 // process id, and waited for, so that the next case starts with none of it.
 async function endAll(runtime) {
-  const ours = () => fs.readdirSync('/proc').filter((entry) => /^\d+$/.test(entry) && Number(entry) !== process.pid)
+  const ours = () =>
+    fs
+      .readdirSync('/proc')
+      .filter((entry) => /^\d+$/.test(entry) && Number(entry) !== process.pid)
       .filter((pid) => {
         try {
           const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
-          return !/\) Z /.test(stat) &&
-              fs.readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(`XDG_RUNTIME_DIR=${runtime}`);
+          return (
+            !/\) Z /.test(stat) &&
+            fs.readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(`XDG_RUNTIME_DIR=${runtime}`)
+          );
         } catch {
-          return false;  // ended already, or not ours to read
+          return false; // ended already, or not ours to read
         }
       });
-  const signal = (pids, name) => pids.forEach((pid) => {
-    try {
-      process.kill(Number(pid), name);
-    } catch {
-      // Ended already.
-    }
-  });
+  const signal = (pids, name) =>
+    pids.forEach((pid) => {
+      try {
+        process.kill(Number(pid), name);
+      } catch {
+        // Ended already.
+      }
+    });
   signal(ours(), 'SIGTERM');
   for (let waited = 0; ours().length > 0; waited += kPollMs) {
     if (waited >= 5000) {

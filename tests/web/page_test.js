@@ -16,7 +16,17 @@ const os = require('node:os');
 const path = require('node:path');
 const {pathToFileURL} = require('node:url');
 const {
-  dialogue, shown, kOpening, kChoose, transcript, waitShown, waitReady, waitEnded, inputLine, playDialogue, playWholeGame,
+  dialogue,
+  shown,
+  kOpening,
+  kChoose,
+  transcript,
+  waitShown,
+  waitReady,
+  waitEnded,
+  inputLine,
+  playDialogue,
+  playWholeGame,
 } = require('./playing.js');
 const {serveSite} = require('./site_server.js');
 
@@ -72,8 +82,8 @@ async function reloadFresh(page) {
 }
 
 // The player's lines as the transcript shows them, each once, in order.
-const typedLines = (page) => page.evaluate(
-    () => [...document.querySelectorAll('#transcript .typed')].map((line) => line.textContent));
+const typedLines = (page) =>
+  page.evaluate(() => [...document.querySelectorAll('#transcript .typed')].map((line) => line.textContent));
 
 // The page from a web server of the test's own, on this machine.
 async function servePage() {
@@ -109,7 +119,8 @@ async function serveHeldPage() {
   return {
     url: `${origin}/peruko-quiz.html`,
     blank: `${origin}/blank.html`,
-    held: () => (releases.length > 0 ? Promise.resolve(releases.shift()) : new Promise((resolve) => waiting.push(resolve))),
+    held: () =>
+      releases.length > 0 ? Promise.resolve(releases.shift()) : new Promise((resolve) => waiting.push(resolve)),
     close: () => server.close(),
   };
 }
@@ -162,47 +173,58 @@ test('a whole game breaks no rule of the policy and raises no error, from disk a
   }
 });
 
-test('the page\'s own code may not run a string as script', async (t) => {
+test("the page's own code may not run a string as script", async (t) => {
   for (const url of await bothPages(t)) {
     const page = await browser.open(url, {watch: true});
     await waitReady(page);
     // From a task of the page's own: what a driver evaluates itself may be
     // let through.
-    const outcomes = await page.evaluate(() => new Promise((resolve) => setTimeout(() => {
-      const attempt = (run) => {
-        try {
-          run();
-          return 'ran';
-        } catch (error) {
-          return error.name;
-        }
-      };
-      resolve({
-        eval: attempt(() => eval('1')),
-        Function: attempt(() => new Function('return 1')()),
-        scriptText: attempt(() => {
-          const script = document.createElement('script');
-          script.textContent = 'window.injected = true';
-          document.body.append(script);
-        }),
-      });
-    })));
+    const outcomes = await page.evaluate(
+      () =>
+        new Promise((resolve) =>
+          setTimeout(() => {
+            const attempt = (run) => {
+              try {
+                run();
+                return 'ran';
+              } catch (error) {
+                return error.name;
+              }
+            };
+            resolve({
+              eval: attempt(() => eval('1')),
+              Function: attempt(() => new Function('return 1')()),
+              scriptText: attempt(() => {
+                const script = document.createElement('script');
+                script.textContent = 'window.injected = true';
+                document.body.append(script);
+              }),
+            });
+          }),
+        ),
+    );
     assert.deepEqual(outcomes, {eval: 'EvalError', Function: 'EvalError', scriptText: 'TypeError'}, url);
     const {violations} = await page.problems();
-    assert.deepEqual(violations.map(({directive}) => directive), Array(3).fill('require-trusted-types-for'), url);
+    assert.deepEqual(
+      violations.map(({directive}) => directive),
+      Array(3).fill('require-trusted-types-for'),
+      url,
+    );
     assert.equal(await page.evaluate(() => window.injected ?? 'not run'), 'not run');
     await page.close();
   }
 });
 
-test('on a phone\'s screen the end of a whole game comes into view, the input keeps the focus', async () => {
+test("on a phone's screen the end of a whole game comes into view, the input keeps the focus", async () => {
   const page = await openPage({phone: true});
   await playDialogue(page, dialogue.slice(1));
   await waitEnded(page);
-  const outside = await page.evaluate(() => ['notice', 'again'].filter((id) => {
-    const box = document.getElementById(id).getBoundingClientRect();
-    return !(box.top >= 0 && box.left >= 0 && box.bottom <= window.innerHeight && box.right <= window.innerWidth);
-  }));
+  const outside = await page.evaluate(() =>
+    ['notice', 'again'].filter((id) => {
+      const box = document.getElementById(id).getBoundingClientRect();
+      return !(box.top >= 0 && box.left >= 0 && box.bottom <= window.innerHeight && box.right <= window.innerWidth);
+    }),
+  );
   assert.deepEqual(outside, []);
   assert.equal(await focusedId(page), 'line');
   await page.typeLine('');
@@ -215,35 +237,44 @@ test('on a phone\'s screen the end of a whole game comes into view, the input ke
 // transcript's last line that holds `text` (its last line of all for ''),
 // against the screen's height and width, in the frame drawn next: the page
 // keeps the input in view as that frame lays a turn out.
-const screenBoxes = (page, selectors, text = '') => page.evaluate(async (selectors, text) => {
-  await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
-  const walker = document.createTreeWalker(document.getElementById('transcript'), NodeFilter.SHOW_TEXT);
-  let line = null;
-  while (walker.nextNode()) {
-    const node = walker.currentNode;
-    let start = 0;
-    for (const part of node.data.split('\n')) {
-      if (part.trim() !== '' && part.includes(text)) {
-        line = [node, start, start + part.length];
+const screenBoxes = (page, selectors, text = '') =>
+  page.evaluate(
+    async (selectors, text) => {
+      await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
+      const walker = document.createTreeWalker(document.getElementById('transcript'), NodeFilter.SHOW_TEXT);
+      let line = null;
+      while (walker.nextNode()) {
+        const node = walker.currentNode;
+        let start = 0;
+        for (const part of node.data.split('\n')) {
+          if (part.trim() !== '' && part.includes(text)) {
+            line = [node, start, start + part.length];
+          }
+          start += part.length + 1;
+        }
       }
-      start += part.length + 1;
-    }
-  }
-  const box = ({top, bottom, left, right}) => ({top, bottom, left, right});
-  const boxes = selectors.map((selector) => [selector, box(document.querySelector(selector).getBoundingClientRect())]);
-  if (line) {
-    const range = document.createRange();
-    range.setStart(line[0], line[1]);
-    range.setEnd(line[0], line[2]);
-    boxes.push([`the line ${JSON.stringify(range.toString())}`, box(range.getBoundingClientRect())]);
-  }
-  return {boxes, height: innerHeight, width: innerWidth};
-}, selectors, text);
+      const box = ({top, bottom, left, right}) => ({top, bottom, left, right});
+      const boxes = selectors.map((selector) => [
+        selector,
+        box(document.querySelector(selector).getBoundingClientRect()),
+      ]);
+      if (line) {
+        const range = document.createRange();
+        range.setStart(line[0], line[1]);
+        range.setEnd(line[0], line[2]);
+        boxes.push([`the line ${JSON.stringify(range.toString())}`, box(range.getBoundingClientRect())]);
+      }
+      return {boxes, height: innerHeight, width: innerWidth};
+    },
+    selectors,
+    text,
+  );
 
 // What of those is not wholly on the screen, with where it is.
 function outOfView({boxes, height, width}) {
-  return boxes.filter(([, {top, bottom, left, right}]) => !(top >= 0 && left >= 0 && bottom <= height && right <= width))
-      .map(([what, {top, bottom}]) => `${what} at y ${Math.round(top)} to ${Math.round(bottom)} of ${height}`);
+  return boxes
+    .filter(([, {top, bottom, left, right}]) => !(top >= 0 && left >= 0 && bottom <= height && right <= width))
+    .map(([what, {top, bottom}]) => `${what} at y ${Math.round(top)} to ${Math.round(bottom)} of ${height}`);
 }
 
 // A player with low vision: large text on a short screen, or the page
@@ -251,50 +282,67 @@ function outOfView({boxes, height, width}) {
 // the game the input, its button and the latest line are on the screen;
 // after the closing Enter the score is, then as much of the end as fits
 // under it, the input keeping the focus.
-testNeeding('settings', 'with large text on a short screen the input and the latest line stay in view, and the score ' +
-            'at the end', async (t) => {
-  const phone = {deviceScaleFactor: 2.75, isMobile: true, hasTouch: true};
-  const cases = [
-    ['a phone with its keyboard up, text at 200%', {width: 393, height: 400, ...phone}, 32],
-    ['320 × 256, text at 200%', {width: 320, height: 256}, 32],
-    ['400% zoom', {width: 320, height: 256, deviceScaleFactor: 4}, null],
-  ];
-  for (const [name, viewport, fontSize] of cases) {
-    const page = await openPage({viewport, fontSize});
-    assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('transcript')).fontSize),
-                 `${fontSize ?? 16}px`, `${name}: the player's font size`);
-    await playDialogue(page, dialogue.slice(1), {
-      onExchange: async (index) => {
-        // Up to the closing pause, whose Enter ends the game.
-        if (index < dialogue.length - 2) {
-          assert.deepEqual(outOfView(await screenBoxes(page, ['#line', '#entry button'])), [],
-                           `${name}, after line ${index + 1}`);
-        }
-      },
-    });
-    await waitEnded(page);
-    const end = await screenBoxes(page, ['#again'], '点数=');
-    assert.deepEqual(outOfView({...end, boxes: end.boxes.slice(1)}), [], name);
-    // All of the end on the screen, or the score at its top.
-    const [[, again], [, score]] = end.boxes;
-    assert.ok(again.bottom <= end.height || Math.abs(score.top) < 1,
-              `${name}: the score at y ${score.top}, the button's bottom at ${again.bottom} of ${end.height}`);
-    assert.equal(await focusedId(page), 'line', name);
-    t.diagnostic(`${name}: the score at y ${Math.round(score.top)} to ${Math.round(score.bottom)} of ${end.height}`);
-    if (fontSize) {
-      await page.screenshot(path.join(path.dirname(process.env.PERUKO_SCREENSHOT),
-                                      `end-${viewport.width}x${viewport.height}-text-200-in-${browserName}.png`));
+testNeeding(
+  'settings',
+  'with large text on a short screen the input and the latest line stay in view, and the score ' + 'at the end',
+  async (t) => {
+    const phone = {deviceScaleFactor: 2.75, isMobile: true, hasTouch: true};
+    const cases = [
+      ['a phone with its keyboard up, text at 200%', {width: 393, height: 400, ...phone}, 32],
+      ['320 × 256, text at 200%', {width: 320, height: 256}, 32],
+      ['400% zoom', {width: 320, height: 256, deviceScaleFactor: 4}, null],
+    ];
+    for (const [name, viewport, fontSize] of cases) {
+      const page = await openPage({viewport, fontSize});
+      assert.equal(
+        await page.evaluate(() => getComputedStyle(document.getElementById('transcript')).fontSize),
+        `${fontSize ?? 16}px`,
+        `${name}: the player's font size`,
+      );
+      await playDialogue(page, dialogue.slice(1), {
+        onExchange: async (index) => {
+          // Up to the closing pause, whose Enter ends the game.
+          if (index < dialogue.length - 2) {
+            assert.deepEqual(
+              outOfView(await screenBoxes(page, ['#line', '#entry button'])),
+              [],
+              `${name}, after line ${index + 1}`,
+            );
+          }
+        },
+      });
+      await waitEnded(page);
+      const end = await screenBoxes(page, ['#again'], '点数=');
+      assert.deepEqual(outOfView({...end, boxes: end.boxes.slice(1)}), [], name);
+      // All of the end on the screen, or the score at its top.
+      const [[, again], [, score]] = end.boxes;
+      assert.ok(
+        again.bottom <= end.height || Math.abs(score.top) < 1,
+        `${name}: the score at y ${score.top}, the button's bottom at ${again.bottom} of ${end.height}`,
+      );
+      assert.equal(await focusedId(page), 'line', name);
+      t.diagnostic(`${name}: the score at y ${Math.round(score.top)} to ${Math.round(score.bottom)} of ${end.height}`);
+      if (fontSize) {
+        await page.screenshot(
+          path.join(
+            path.dirname(process.env.PERUKO_SCREENSHOT),
+            `end-${viewport.width}x${viewport.height}-text-200-in-${browserName}.png`,
+          ),
+        );
+      }
+      await page.close();
     }
-    await page.close();
-  }
-});
+  },
+);
 
 // The contrast ratio of two colours, WCAG's: their relative luminances,
 // each with 0.05, the lighter over the darker.
 function contrast(...colours) {
   const luminance = (colour) => {
-    const [r, g, b] = colour.slice(0, 3).map((value) => value / 255)
-        .map((value) => (value <= 0.04045 ? value / 12.92 : ((value + 0.055) / 1.055) ** 2.4));
+    const [r, g, b] = colour
+      .slice(0, 3)
+      .map((value) => value / 255)
+      .map((value) => (value <= 0.04045 ? value / 12.92 : ((value + 0.055) / 1.055) ** 2.4));
     return 0.2126 * r + 0.7152 * g + 0.0722 * b;
   };
   const [lighter, darker] = colours.map(luminance).sort((a, b) => b - a);
@@ -304,62 +352,82 @@ function contrast(...colours) {
 // The colours that the page draws an element's text in and on, as the
 // browser computed them: its own background, or what shows through it from
 // the elements under it, down to the browser's own canvas.
-const drawnColours = (page, selector) => page.evaluate((selector) => {
-  const parse = (text) => {
-    const numbers = text.match(/^rgba?\(([^)]*)\)$/)?.[1].split(/[\s,/]+/).map(Number);
-    if (!numbers || numbers.length < 3 || numbers.some(Number.isNaN)) {
-      throw new Error(`a colour of another form: ${text}`);
+const drawnColours = (page, selector) =>
+  page.evaluate((selector) => {
+    const parse = (text) => {
+      const numbers = text
+        .match(/^rgba?\(([^)]*)\)$/)?.[1]
+        .split(/[\s,/]+/)
+        .map(Number);
+      if (!numbers || numbers.length < 3 || numbers.some(Number.isNaN)) {
+        throw new Error(`a colour of another form: ${text}`);
+      }
+      return [...numbers.slice(0, 3), numbers[3] ?? 1];
+    };
+    const over = (top, under) => [...[0, 1, 2].map((i) => top[i] * top[3] + under[i] * (1 - top[3])), 1];
+    const element = document.querySelector(selector);
+    const layers = [];
+    for (let at = element; at; at = at.parentElement) {
+      layers.push(parse(getComputedStyle(at).backgroundColor));
     }
-    return [...numbers.slice(0, 3), numbers[3] ?? 1];
-  };
-  const over = (top, under) => [...[0, 1, 2].map((i) => top[i] * top[3] + under[i] * (1 - top[3])), 1];
-  const element = document.querySelector(selector);
-  const layers = [];
-  for (let at = element; at; at = at.parentElement) {
-    layers.push(parse(getComputedStyle(at).backgroundColor));
-  }
-  const canvas = document.createElement('div');
-  canvas.style.backgroundColor = 'Canvas';
-  document.body.append(canvas);
-  layers.push(parse(getComputedStyle(canvas).backgroundColor));
-  canvas.remove();
-  const background = layers.reduceRight((under, top) => over(top, under));
-  return {text: over(parse(getComputedStyle(element).color), background), background};
-}, selector);
+    const canvas = document.createElement('div');
+    canvas.style.backgroundColor = 'Canvas';
+    document.body.append(canvas);
+    layers.push(parse(getComputedStyle(canvas).backgroundColor));
+    canvas.remove();
+    const background = layers.reduceRight((under, top) => over(top, under));
+    return {text: over(parse(getComputedStyle(element).color), background), background};
+  }, selector);
 
 // Every control's text against its own ground, at AAA's 7:1, and the
 // player's lines in a colour of their own, at AA's 4.5:1 against the page,
 // whichever scheme the player chose. A game played to its end first, so
 // that there is a line of the player's and the button to play again.
-testNeeding('settings', 'the controls are at 7:1 and the player\'s lines in a colour of their own, in the light and the ' +
-            'dark scheme', async (t) => {
-  for (const colorScheme of ['light', 'dark']) {
-    const page = await openPage({colorScheme});
-    assert.ok(await page.evaluate((scheme) => matchMedia(`(prefers-color-scheme: ${scheme})`).matches, colorScheme),
-              `the page is not told of the ${colorScheme} scheme`);
-    await waitReady(page);
-    await page.typeLine('x');
-    await waitShown(page, '点数=0/5\n');
-    await page.typeLine('');
-    await waitEnded(page);
-    const ratios = [];
-    for (const [selector, least] of [['#line', 7], ['#entry button', 7], ['#again', 7], ['#transcript .typed', 4.5]]) {
-      const {text, background} = await drawnColours(page, selector);
-      ratios.push([selector, Number(contrast(text, background).toFixed(2)), least]);
+testNeeding(
+  'settings',
+  "the controls are at 7:1 and the player's lines in a colour of their own, in the light and the " + 'dark scheme',
+  async (t) => {
+    for (const colorScheme of ['light', 'dark']) {
+      const page = await openPage({colorScheme});
+      assert.ok(
+        await page.evaluate((scheme) => matchMedia(`(prefers-color-scheme: ${scheme})`).matches, colorScheme),
+        `the page is not told of the ${colorScheme} scheme`,
+      );
+      await waitReady(page);
+      await page.typeLine('x');
+      await waitShown(page, '点数=0/5\n');
+      await page.typeLine('');
+      await waitEnded(page);
+      const ratios = [];
+      for (const [selector, least] of [
+        ['#line', 7],
+        ['#entry button', 7],
+        ['#again', 7],
+        ['#transcript .typed', 4.5],
+      ]) {
+        const {text, background} = await drawnColours(page, selector);
+        ratios.push([selector, Number(contrast(text, background).toFixed(2)), least]);
+      }
+      t.diagnostic(`${colorScheme}: ${ratios.map(([selector, ratio]) => `${selector} ${ratio}:1`).join(', ')}`);
+      assert.deepEqual(
+        ratios.filter(([, ratio, least]) => ratio < least),
+        [],
+        colorScheme,
+      );
+      const [typed, game] = [await drawnColours(page, '#transcript .typed'), await drawnColours(page, '#transcript')];
+      assert.notDeepEqual(typed.text, game.text, `${colorScheme}: the player's lines in the game's colour`);
+      await page.screenshot(
+        path.join(path.dirname(process.env.PERUKO_SCREENSHOT), `end-${colorScheme}-in-${browserName}.png`),
+      );
+      await page.close();
     }
-    t.diagnostic(`${colorScheme}: ${ratios.map(([selector, ratio]) => `${selector} ${ratio}:1`).join(', ')}`);
-    assert.deepEqual(ratios.filter(([, ratio, least]) => ratio < least), [], colorScheme);
-    const [typed, game] = [await drawnColours(page, '#transcript .typed'), await drawnColours(page, '#transcript')];
-    assert.notDeepEqual(typed.text, game.text, `${colorScheme}: the player's lines in the game's colour`);
-    await page.screenshot(path.join(path.dirname(process.env.PERUKO_SCREENSHOT), `end-${colorScheme}-in-${browserName}.png`));
-    await page.close();
-  }
-});
+  },
+);
 
 // The input stays where the player types while each turn pushes it down:
 // in view after every exchange, once the frame that draws the turn is done,
 // in a game whose transcript outgrows the screen.
-test('on a phone\'s screen the input stays in view as the transcript grows past the screen', async () => {
+test("on a phone's screen the input stays in view as the transcript grows past the screen", async () => {
   const page = await openPage({phone: true});
   const outside = [];
   await playDialogue(page, dialogue.slice(1), {
@@ -372,7 +440,7 @@ test('on a phone\'s screen the input stays in view as the transcript grows past 
   await page.close();
 });
 
-test('the page\'s icon is the game\'s own, inside the page', async () => {
+test("the page's icon is the game's own, inside the page", async () => {
   const page = await openPage();
   const [href, width] = await page.evaluate(async () => {
     const link = document.querySelector('link[rel="icon"]');
@@ -425,8 +493,9 @@ testNeeding('early', 'a line typed before the game has started is echoed once, w
 
 async function inputWhileLoading(page) {
   for (const until = Date.now() + 20000; Date.now() < until;) {
-    const there = await page.evaluate(() => document.readyState === 'loading' && document.getElementById('line') !== null)
-        .catch(() => false);
+    const there = await page
+      .evaluate(() => document.readyState === 'loading' && document.getElementById('line') !== null)
+      .catch(() => false);
     if (there) {
       return;
     }
@@ -442,84 +511,92 @@ async function inputWhileLoading(page) {
 // since where the page's own start (its frame, its idle callbacks, its
 // timer) falls around that moment differs from load to load. Each try plays
 // its game to the end, which the next load then does not replay.
-testNeeding('typingWhileLoading', 'Enter with a line as soon as the input exists is answered, every time', async (t) => {
-  const server = await serveHeldPage();
-  t.after(() => server.close());
-  const page = await browser.open(server.blank);
+testNeeding(
+  'typingWhileLoading',
+  'Enter with a line as soon as the input exists is answered, every time',
+  async (t) => {
+    const server = await serveHeldPage();
+    t.after(() => server.close());
+    const page = await browser.open(server.blank);
+    if (page.slowDown) {
+      await page.slowDown(15);
+    } else {
+      t.diagnostic(`${browserName}: the CPU is not slowed`);
+    }
+    for (let attempt = 1; attempt <= 20; attempt++) {
+      const loading = page.goto(server.url);
+      const release = await server.held();
+      // Asked from here, again and again: a wait that the page runs itself
+      // may have begun in the document before, before this one came, and
+      // Firefox keeps it there.
+      await inputWhileLoading(page);
+      // Tapped, as a player does where the autofocus has not given it the
+      // focus yet.
+      await page.click('#line');
+      await page.typeLine('2');
+      release();
+      await loading;
+      await waitShown(page, kOpening + '2\n' + kChoose);
+      assert.equal(await transcript(page), kOpening + '2\n' + kChoose, `try ${attempt}`);
+      await page.typeLine('x');
+      await waitShown(page, kChoose + 'x\n点数=0/5\n');
+      await page.typeLine('');
+      await waitEnded(page);
+    }
+    await page.slowDown?.(1);
+    await page.close();
+  },
+);
+
+testNeeding('early', 'a browser that cannot unpack the game says so, under the opening', async () => {
+  const page = await openPage({early: 'delete window.DecompressionStream;'});
+  await page.waitFor(() => document.getElementById('notice').textContent !== '');
+  assert.equal(
+    await page.evaluate(() => document.getElementById('notice').textContent),
+    'このブラウザーではゲームを始められません。',
+  );
+  assert.equal(await transcript(page), kOpening);
+  await page.close();
+});
+
+test('a line typed at once after a reload comes after the replayed lines, as in a game without the reload', async (t) => {
+  const lines = ['2', '1'];
+  // Up to the question's first reveal, where the game waits for a guess.
+  const played = async (page) => {
+    await waitShown(page, kChoose + '1\n');
+    await page.waitFor(() => /を入力\n[^\n]+\n$/.test(document.getElementById('transcript').textContent));
+    return transcript(page);
+  };
+  const control = await openPage();
+  for (const line of lines) {
+    await waitReady(control);
+    await control.typeLine(line);
+  }
+  const expected = await played(control);
+  await control.close();
+
+  const page = await openPage();
+  await waitReady(page);
+  await page.typeLine(lines[0]);
+  await waitShown(page, kChoose);
   if (page.slowDown) {
     await page.slowDown(15);
   } else {
     t.diagnostic(`${browserName}: the CPU is not slowed`);
   }
-  for (let attempt = 1; attempt <= 20; attempt++) {
-    const loading = page.goto(server.url);
-    const release = await server.held();
-    // Asked from here, again and again: a wait that the page runs itself
-    // may have begun in the document before, before this one came, and
-    // Firefox keeps it there.
-    await inputWhileLoading(page);
-    // Tapped, as a player does where the autofocus has not given it the
-    // focus yet.
-    await page.click('#line');
-    await page.typeLine('2');
-    release();
-    await loading;
-    await waitShown(page, kOpening + '2\n' + kChoose);
-    assert.equal(await transcript(page), kOpening + '2\n' + kChoose, `try ${attempt}`);
-    await page.typeLine('x');
-    await waitShown(page, kChoose + 'x\n点数=0/5\n');
-    await page.typeLine('');
-    await waitEnded(page);
-  }
+  await page.reload();
+  await waitReady(page);
+  await page.typeLine(lines[1]);
+  assert.equal(await played(page), expected);
+  assert.deepEqual(
+    await typedLines(page),
+    lines.map((line) => line + '\n'),
+  );
   await page.slowDown?.(1);
   await page.close();
 });
 
-testNeeding('early', 'a browser that cannot unpack the game says so, under the opening', async () => {
-  const page = await openPage({early: 'delete window.DecompressionStream;'});
-  await page.waitFor(() => document.getElementById('notice').textContent !== '');
-  assert.equal(await page.evaluate(() => document.getElementById('notice').textContent),
-               'このブラウザーではゲームを始められません。');
-  assert.equal(await transcript(page), kOpening);
-  await page.close();
-});
-
-test('a line typed at once after a reload comes after the replayed lines, as in a game without the reload',
-     async (t) => {
-       const lines = ['2', '1'];
-       // Up to the question's first reveal, where the game waits for a guess.
-       const played = async (page) => {
-         await waitShown(page, kChoose + '1\n');
-         await page.waitFor(() => /を入力\n[^\n]+\n$/.test(document.getElementById('transcript').textContent));
-         return transcript(page);
-       };
-       const control = await openPage();
-       for (const line of lines) {
-         await waitReady(control);
-         await control.typeLine(line);
-       }
-       const expected = await played(control);
-       await control.close();
-
-       const page = await openPage();
-       await waitReady(page);
-       await page.typeLine(lines[0]);
-       await waitShown(page, kChoose);
-       if (page.slowDown) {
-         await page.slowDown(15);
-       } else {
-         t.diagnostic(`${browserName}: the CPU is not slowed`);
-       }
-       await page.reload();
-       await waitReady(page);
-       await page.typeLine(lines[1]);
-       assert.equal(await played(page), expected);
-       assert.deepEqual(await typedLines(page), lines.map((line) => line + '\n'));
-       await page.slowDown?.(1);
-       await page.close();
-     });
-
-test('where the opening in the page is not what the game writes, the game\'s own text wins', async (t) => {
+test("where the opening in the page is not what the game writes, the game's own text wins", async (t) => {
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'peruko-opening-'));
   t.after(() => fs.rmSync(scratch, {recursive: true, force: true}));
   const built = fs.readFileSync(pagePath, 'utf8');
@@ -586,31 +663,30 @@ test('Japanese through an input method: a full-width digit misses, an ideographi
 // composing, Safari gives it the key code 229 alone. An Enter the page takes
 // no part in submits no form either: nothing but the page's own listener
 // could send a line.
-test('Enter that an input method takes to commit its text sends nothing; the Enter after it sends the line',
-     async () => {
-       const page = await openPage();
-       await waitReady(page);
-       await page.typeText('1');
-       // The page takes a line at the key itself: a line taken would have
-       // left the input empty.
-       const left = await page.evaluate(() => {
-         const field = document.getElementById('line');
-         return [{isComposing: true}, {keyCode: 229}].map((init) => {
-           field.dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter', bubbles: true, cancelable: true, ...init}));
-           return field.value;
-         });
-       });
-       assert.deepEqual(left, ['1', '1']);
-       assert.equal(await transcript(page), kOpening);
-       await page.typeLine('');
-       await waitShown(page, kOpening + '1\n' + kChoose);
-       await page.close();
-     });
+test('Enter that an input method takes to commit its text sends nothing; the Enter after it sends the line', async () => {
+  const page = await openPage();
+  await waitReady(page);
+  await page.typeText('1');
+  // The page takes a line at the key itself: a line taken would have
+  // left the input empty.
+  const left = await page.evaluate(() => {
+    const field = document.getElementById('line');
+    return [{isComposing: true}, {keyCode: 229}].map((init) => {
+      field.dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter', bubbles: true, cancelable: true, ...init}));
+      return field.value;
+    });
+  });
+  assert.deepEqual(left, ['1', '1']);
+  assert.equal(await transcript(page), kOpening);
+  await page.typeLine('');
+  await waitShown(page, kOpening + '1\n' + kChoose);
+  await page.close();
+});
 
 test('a character without a code page 932 form goes as a question mark and is shown as typed', async () => {
   const page = await openPage();
   await waitGame(page);
-  assert.deepEqual(await page.evaluate(() => Module.toCodePage932('😀a')), [0x3F, 0x61]);
+  assert.deepEqual(await page.evaluate(() => Module.toCodePage932('😀a')), [0x3f, 0x61]);
   await waitReady(page);
   await page.typeLine('2');
   await page.typeLine('2');
@@ -624,7 +700,7 @@ test('a line longer than a read is one guess; it wraps on a phone, nothing scrol
   await waitReady(page);
   await page.typeLine('2');
   await page.typeLine('10');
-  const long = 'あ'.repeat(300);  // 600 bytes in code page 932
+  const long = 'あ'.repeat(300); // 600 bytes in code page 932
   await page.commitLine(long);
   await waitShown(page, `e\n${long}\nnot equal!\n\nbe\n`);
   // One miss, not two: the second reveal waits for its guess.
@@ -639,13 +715,16 @@ test('lines typed ahead of the game wait in order', async () => {
   await waitReady(page);
   // All of them submitted in one go, before the game can read any.
   const exchanges = dialogue.slice(1);
-  await page.evaluate((lines) => {
-    const field = document.getElementById('line');
-    for (const line of lines) {
-      field.value = line;
-      field.form.requestSubmit();
-    }
-  }, exchanges.map(({typed}) => inputLine(typed)));
+  await page.evaluate(
+    (lines) => {
+      const field = document.getElementById('line');
+      for (const line of lines) {
+        field.value = line;
+        field.form.requestSubmit();
+      }
+    },
+    exchanges.map(({typed}) => inputLine(typed)),
+  );
   await waitEnded(page);
   // The player's lines and the game's, each in order. (WebKit runs the game
   // between two submits of one script, so the two may interleave there.)
@@ -790,7 +869,7 @@ test('a line that storage cannot keep leaves the game going on; a reload is then
     }
   });
   await page.typeLine('2');
-  await waitShown(page, kChoose + '2\n5文字\nGive up なら\'0\'を入力\nt\n');
+  await waitShown(page, kChoose + "2\n5文字\nGive up なら'0'を入力\nt\n");
   await page.typeLine('night');
   await waitShown(page, 'got it!\n\n' + kChoose);
   await page.evaluate(() => sessionStorage.removeItem('filler'));
@@ -827,7 +906,7 @@ test('axe finds nothing to fix, at load and after a game', async () => {
   await page.close();
 });
 
-test('the encoder gives what glibc\'s CP932 gives', async () => {
+test("the encoder gives what glibc's CP932 gives", async () => {
   const page = await openPage();
   await waitGame(page);
   // Every character the browser decodes from code page 932, beside the ones
@@ -835,9 +914,9 @@ test('the encoder gives what glibc\'s CP932 gives', async () => {
   const {mapped, unmapped} = await page.evaluate(() => {
     const decoder = new TextDecoder('shift_jis');
     const characters = new Set('¥‾¢£¬—‖−〜');
-    for (let lead = 0x00; lead <= 0xFC; lead++) {
+    for (let lead = 0x00; lead <= 0xfc; lead++) {
       characters.add(decoder.decode(Uint8Array.of(lead)));
-      for (let trail = 0x40; trail <= 0xFC; trail++) {
+      for (let trail = 0x40; trail <= 0xfc; trail++) {
         characters.add(decoder.decode(Uint8Array.of(lead, trail)));
       }
     }
@@ -845,11 +924,10 @@ test('the encoder gives what glibc\'s CP932 gives', async () => {
     const unmapped = [];
     for (const character of [...characters, '\u0080', '\u00A6', '😀', '\uFFFD']) {
       if ([...character].length !== 1) {
-        continue;  // a single byte followed by a second character
+        continue; // a single byte followed by a second character
       }
       const bytes = Module.toCodePage932(character);
-      (bytes.length === 1 && bytes[0] === 0x3F && character !== '?' ? unmapped : mapped)
-          .push([character, bytes]);
+      (bytes.length === 1 && bytes[0] === 0x3f && character !== '?' ? unmapped : mapped).push([character, bytes]);
     }
     return {mapped, unmapped};
   });
@@ -880,25 +958,36 @@ const kFrames = [
   {name: 'a frame of another site', frame: '', storage: true},
   {name: 'a frame sandboxed with scripts and forms', frame: 'sandbox="allow-scripts allow-forms"', storage: false},
   {name: 'a frame sandboxed with scripts alone', frame: 'sandbox="allow-scripts"', storage: false},
-  {name: 'a frame sandboxed with scripts and its own origin', frame: 'sandbox="allow-scripts allow-same-origin"',
-   storage: true},
-  {name: 'the page\'s own HTML in a frame sandboxed with scripts alone', frame: 'sandbox="allow-scripts"', srcdoc: true,
-   storage: false},
-  {name: 'the top level under its host\'s sandbox', top: true, storage: false},
+  {
+    name: 'a frame sandboxed with scripts and its own origin',
+    frame: 'sandbox="allow-scripts allow-same-origin"',
+    storage: true,
+  },
+  {
+    name: "the page's own HTML in a frame sandboxed with scripts alone",
+    frame: 'sandbox="allow-scripts"',
+    srcdoc: true,
+    storage: false,
+  },
+  {name: "the top level under its host's sandbox", top: true, storage: false},
 ];
 
 async function serveFrames(kind) {
   const site = fs.existsSync(siteDir);
-  const game = await serveSite(site ? siteDir : path.dirname(pagePath), '/game/',
-                               {headers: kind.top ? {'Content-Security-Policy': 'sandbox allow-scripts'} : {}});
+  const game = await serveSite(site ? siteDir : path.dirname(pagePath), '/game/', {
+    headers: kind.top ? {'Content-Security-Policy': 'sandbox allow-scripts'} : {},
+  });
   const gameUrl = site ? game.url : `${game.url}${path.basename(pagePath)}`;
   const attribute = (text) => text.replaceAll('&', '&amp;').replaceAll('"', '&quot;');
-  const frame = kind.srcdoc ? `<iframe ${kind.frame} srcdoc="${attribute(fs.readFileSync(pagePath, 'utf8'))}"></iframe>` :
-    `<iframe ${kind.frame} src="${gameUrl}"></iframe>`;
+  const frame = kind.srcdoc
+    ? `<iframe ${kind.frame} srcdoc="${attribute(fs.readFileSync(pagePath, 'utf8'))}"></iframe>`
+    : `<iframe ${kind.frame} src="${gameUrl}"></iframe>`;
   const host = http.createServer((request, response) => {
     response.writeHead(200, {'Content-Type': 'text/html; charset=utf-8'});
-    response.end('<!doctype html><html lang="en"><title>A class\'s page</title><link rel="icon" href="data:,">' +
-                 `<h1>Today's game</h1>\n<style>iframe { width: 100%; height: 30rem; }</style>${frame}`);
+    response.end(
+      '<!doctype html><html lang="en"><title>A class\'s page</title><link rel="icon" href="data:,">' +
+        `<h1>Today's game</h1>\n<style>iframe { width: 100%; height: 30rem; }</style>${frame}`,
+    );
   });
   await new Promise((resolve) => host.listen(0, '127.0.0.1', resolve));
   return {
@@ -914,45 +1003,46 @@ async function serveFrames(kind) {
 }
 
 for (const kind of kFrames) {
-  test(`in ${kind.name}: a whole game from Tab into it, the send button, a reload, a click that gives the focus`,
-       async (t) => {
-         const server = await serveFrames(kind);
-         t.after(() => server.close());
-         const page = await browser.open(server.url, {framed: !kind.top, watch: true});
-         await waitShown(page, kOpening);
-         // A frame of another site gets no focus from the input's autofocus:
-         // Tab into the frame gives it, and after the reload, a click on
-         // the game's heading.
-         const focused = () => page.waitFor(() => document.hasFocus() && document.activeElement?.id === 'line');
-         if (!kind.top) {
-           await page.pressTab();
-         }
-         await focused();
-         await playWholeGame(page);
+  test(`in ${kind.name}: a whole game from Tab into it, the send button, a reload, a click that gives the focus`, async (t) => {
+    const server = await serveFrames(kind);
+    t.after(() => server.close());
+    const page = await browser.open(server.url, {framed: !kind.top, watch: true});
+    await waitShown(page, kOpening);
+    // A frame of another site gets no focus from the input's autofocus:
+    // Tab into the frame gives it, and after the reload, a click on
+    // the game's heading.
+    const focused = () => page.waitFor(() => document.hasFocus() && document.activeElement?.id === 'line');
+    if (!kind.top) {
+      await page.pressTab();
+    }
+    await focused();
+    await playWholeGame(page);
 
-         // A new game, its first line sent with the button.
-         await page.typeLine('');
-         await waitReady(page);
-         await page.typeText('2');
-         await page.click('#entry button');
-         await waitShown(page, kOpening + '2\n' + kChoose);
-         // What Chromium says of the input's autofocus in any frame of
-         // another site: the page keeps it, for the first frame's focus at the
-         // top level.
-         const {violations, errors} = await page.problems();
-         assert.deepEqual({violations, errors: errors.filter((error) => !/Blocked autofocusing/.test(error))},
-                          {violations: [], errors: []});
+    // A new game, its first line sent with the button.
+    await page.typeLine('');
+    await waitReady(page);
+    await page.typeText('2');
+    await page.click('#entry button');
+    await waitShown(page, kOpening + '2\n' + kChoose);
+    // What Chromium says of the input's autofocus in any frame of
+    // another site: the page keeps it, for the first frame's focus at the
+    // top level.
+    const {violations, errors} = await page.problems();
+    assert.deepEqual(
+      {violations, errors: errors.filter((error) => !/Blocked autofocusing/.test(error))},
+      {violations: [], errors: []},
+    );
 
-         // Reloaded, the frame comes back to its game where it has storage,
-         // and is a fresh game where it has none; either way it plays on.
-         await page.reload();
-         const kept = kind.storage ? '2\n' + kChoose : '';
-         await waitShown(page, kOpening + kept);
-         await page.click('h1');
-         await focused();
-         assert.equal(await transcript(page), kOpening + kept);
-         await page.typeLine('x');
-         await waitShown(page, `${kOpening}${kept}x\n点数=0/5\n`);
-         await page.close();
-       });
+    // Reloaded, the frame comes back to its game where it has storage,
+    // and is a fresh game where it has none; either way it plays on.
+    await page.reload();
+    const kept = kind.storage ? '2\n' + kChoose : '';
+    await waitShown(page, kOpening + kept);
+    await page.click('h1');
+    await focused();
+    assert.equal(await transcript(page), kOpening + kept);
+    await page.typeLine('x');
+    await waitShown(page, `${kOpening}${kept}x\n点数=0/5\n`);
+    await page.close();
+  });
 }

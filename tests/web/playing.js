@@ -23,20 +23,27 @@ async function waitPage(page, what, fn, ...args) {
   try {
     await page.waitFor(fn, ...args);
   } catch (error) {
-    const state = await page.evaluate(() => ({
-      lines: document.getElementById('transcript').textContent.split('\n').slice(-6),
-      focused: document.activeElement?.id || document.activeElement?.tagName,
-      input: document.getElementById('line').value,
-      started: Module.calledRun === true,
-    })).catch((failed) => `(unreadable: ${failed.message})`);
+    const state = await page
+      .evaluate(() => ({
+        lines: document.getElementById('transcript').textContent.split('\n').slice(-6),
+        focused: document.activeElement?.id || document.activeElement?.tagName,
+        input: document.getElementById('line').value,
+        started: Module.calledRun === true,
+      }))
+      .catch((failed) => `(unreadable: ${failed.message})`);
     throw new Error(`waiting for ${what}: ${error.message}\n  the page: ${JSON.stringify(state)}`, {cause: error});
   }
 }
 
 // Waits until the transcript holds `text` after its first `from` characters.
 async function waitShown(page, text, from = 0) {
-  await waitPage(page, `the transcript to show ${JSON.stringify(text)}`,
-                 (text, from) => document.getElementById('transcript').textContent.indexOf(text, from) >= 0, text, from);
+  await waitPage(
+    page,
+    `the transcript to show ${JSON.stringify(text)}`,
+    (text, from) => document.getElementById('transcript').textContent.indexOf(text, from) >= 0,
+    text,
+    from,
+  );
 }
 
 // Waits until the page shows `text` and its input has the focus, as a
@@ -47,8 +54,12 @@ async function waitReady(page, text = kOpening) {
 }
 
 async function waitEnded(page) {
-  await waitPage(page, 'the end notice',
-                 (ended) => document.getElementById('notice').textContent.includes(ended), kEnded);
+  await waitPage(
+    page,
+    'the end notice',
+    (ended) => document.getElementById('notice').textContent.includes(ended),
+    kEnded,
+  );
 }
 
 // A dialogue's typed line as it goes into the input: without its line end,
@@ -79,6 +90,16 @@ async function playWholeGame(page) {
 }
 
 module.exports = {
-  dialogue, shown, kOpening, kChoose, kEnded, transcript, waitShown, waitReady, waitEnded, inputLine, playDialogue,
+  dialogue,
+  shown,
+  kOpening,
+  kChoose,
+  kEnded,
+  transcript,
+  waitShown,
+  waitReady,
+  waitEnded,
+  inputLine,
+  playDialogue,
   playWholeGame,
 };

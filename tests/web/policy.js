@@ -16,22 +16,32 @@
 function watch(key) {
   const report = {violations: [], errors: []};
   Object.defineProperty(window, Symbol.for(key), {value: report});
-  document.addEventListener('securitypolicyviolation', (event) => {
-    report.violations.push({
-      directive: event.effectiveDirective,
-      blocked: event.blockedURI,
-      sample: event.sample,
-      source: `${event.sourceFile}:${event.lineNumber}`,
-    });
-  }, true);
+  document.addEventListener(
+    'securitypolicyviolation',
+    (event) => {
+      report.violations.push({
+        directive: event.effectiveDirective,
+        blocked: event.blockedURI,
+        sample: event.sample,
+        source: `${event.sourceFile}:${event.lineNumber}`,
+      });
+    },
+    true,
+  );
   const describe = (value) => (value instanceof Error ? `${value.name}: ${value.message}` : String(value));
   // Uncaught exceptions, and elements that failed to load.
-  window.addEventListener('error', (event) => {
-    const target = event.target;
-    report.errors.push(target instanceof Element ?
-      `${target.localName} failed to load: ${target.src || target.href || ''}` :
-      `${describe(event.error ?? event.message)} at ${event.filename}:${event.lineno}`);
-  }, true);
+  window.addEventListener(
+    'error',
+    (event) => {
+      const target = event.target;
+      report.errors.push(
+        target instanceof Element
+          ? `${target.localName} failed to load: ${target.src || target.href || ''}`
+          : `${describe(event.error ?? event.message)} at ${event.filename}:${event.lineno}`,
+      );
+    },
+    true,
+  );
   window.addEventListener('unhandledrejection', (event) => {
     report.errors.push(`unhandled rejection: ${describe(event.reason)}`);
   });

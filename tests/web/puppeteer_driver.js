@@ -82,13 +82,20 @@ async function launch(name, executablePath) {
   if (name === 'chrome') {
     // Nothing of the browser's own reaches for the network; as root,
     // Chromium starts only without its sandbox.
-    args.push('--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-              '--disable-component-update', '--disable-sync');
+    args.push(
+      '--disable-gpu',
+      '--disable-quic',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+    );
     if (process.getuid?.() === 0) {
       args.push('--no-sandbox');
     }
   }
-  const start = (extraPrefsFirefox = {}) => puppeteer.launch({browser: name, executablePath, headless: true, args, extraPrefsFirefox});
+  const start = (extraPrefsFirefox = {}) =>
+    puppeteer.launch({browser: name, executablePath, headless: true, args, extraPrefsFirefox});
   const browser = await start();
   // Firefox takes a font size or a colour scheme only as its settings, when
   // it starts: a browser of its own for each player's settings, started
@@ -115,8 +122,18 @@ async function launch(name, executablePath) {
     // errors from before its own scripts run; `early` is a script of the
     // test's own that runs there too. A framed one is a page that shows the
     // game in its first frame.
-    async open(url, {phone = false, viewport = null, fontSize = null, colorScheme = null, watch = false, early = null,
-                     framed = false} = {}) {
+    async open(
+      url,
+      {
+        phone = false,
+        viewport = null,
+        fontSize = null,
+        colorScheme = null,
+        watch = false,
+        early = null,
+        framed = false,
+      } = {},
+    ) {
       const page = await (await browserFor({fontSize, colorScheme})).newPage();
       if (phone) {
         await page.emulate(puppeteer.KnownDevices['Pixel 5']);

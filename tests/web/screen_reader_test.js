@@ -24,13 +24,17 @@ const plain = (text) => text.replace(/\s+/g, ' ').trim();
 
 // What Orca says of its own and of the browser's window as a page opens,
 // beside the page's own texts.
-const kOrcasOwn = /^(?:Screen reader on\.|.* フレーム\.|main content|フォーム|入力 エントリ\.|Focus mode|Browse mode|Loading\. {2}Please wait\.|Finished loading .*)$/;
+const kOrcasOwn =
+  /^(?:Screen reader on\.|.* フレーム\.|main content|フォーム|入力 エントリ\.|Focus mode|Browse mode|Loading\. {2}Please wait\.|Finished loading .*)$/;
 
 // Orca's echo of the keys: the names of the keys pressed, and the typed
 // text, a character as it is typed and any part of it as the input empties.
 function isEcho(text, typed, keys) {
   const echoed = text.trim();
-  const names = keys.toLowerCase().split('+').map((key) => (key === 'ctrl' ? 'left control' : key));
+  const names = keys
+    .toLowerCase()
+    .split('+')
+    .map((key) => (key === 'ctrl' ? 'left control' : key));
   return echoed === '' || names.includes(echoed.toLowerCase()) || typed.includes(echoed);
 }
 
@@ -47,8 +51,9 @@ async function pageNow(session) {
 // not at all: Orca has spoken its keys already.
 function added(before, after, typed) {
   const texts = [];
-  const grown = after.transcript.startsWith(before.transcript) ?
-    after.transcript.slice(before.transcript.length) : after.transcript;
+  const grown = after.transcript.startsWith(before.transcript)
+    ? after.transcript.slice(before.transcript.length)
+    : after.transcript;
   if (grown !== '') {
     texts.push(grown);
   }
@@ -57,8 +62,12 @@ function added(before, after, typed) {
   }
   return {
     full: texts.map(plain).filter((text) => text !== ''),
-    withoutLine: texts.map((text, index) => (index === 0 && typed !== null && text.startsWith(`${typed}\n`) ?
-      text.slice(typed.length + 1) : text)).map(plain).filter((text) => text !== ''),
+    withoutLine: texts
+      .map((text, index) =>
+        index === 0 && typed !== null && text.startsWith(`${typed}\n`) ? text.slice(typed.length + 1) : text,
+      )
+      .map(plain)
+      .filter((text) => text !== ''),
   };
 }
 
@@ -73,15 +82,19 @@ async function playTurn(session, typed, keys = 'Return') {
   const texts = await session.heard(from, `the turn after ${JSON.stringify(typed)}`, async (said) => {
     const expected = added(before, await pageNow(session), typed);
     const heard = heardOf(said);
-    return expected.full.length > 0 && [expected.full, expected.withoutLine].some(
-        (parts) => parts.every((part) => heard.includes(part)));
+    return (
+      expected.full.length > 0 &&
+      [expected.full, expected.withoutLine].some((parts) => parts.every((part) => heard.includes(part)))
+    );
   });
   const after = await pageNow(session);
   const expected = added(before, after, typed);
   const heard = heardOf(texts);
   assert.ok(expected.full.length > 0, `the page added nothing after ${JSON.stringify(typed)}`);
-  assert.ok([expected.full, expected.withoutLine].some((texts) => JSON.stringify(texts) === JSON.stringify(heard)),
-            `after ${JSON.stringify(typed)}, Orca said ${JSON.stringify(heard)}, not ${JSON.stringify(expected.full)}`);
+  assert.ok(
+    [expected.full, expected.withoutLine].some((texts) => JSON.stringify(texts) === JSON.stringify(heard)),
+    `after ${JSON.stringify(typed)}, Orca said ${JSON.stringify(heard)}, not ${JSON.stringify(expected.full)}`,
+  );
   return after;
 }
 
@@ -90,37 +103,52 @@ async function playTurn(session, typed, keys = 'Return') {
 async function open(t) {
   const session = await listen({browser: browserName, executablePath, url: pageUrl});
   t.after(() => session.close());
-  const texts = await session.heard(0, 'the input and the first prompt', (said) =>
-    said.some(({text}) => text === '入力 エントリ.') && said.some(({text}) => plain(text).includes('難度を選択(1～2)')));
+  const texts = await session.heard(
+    0,
+    'the input and the first prompt',
+    (said) =>
+      said.some(({text}) => text === '入力 エントリ.') &&
+      said.some(({text}) => plain(text).includes('難度を選択(1～2)')),
+  );
   return {session, texts};
 }
 
 const skipReason = missing();
 
-test('the first prompt is heard with the input, before any key; each turn is heard once, in order; the end ' +
-     'and the new game too', {skip: skipReason ?? false}, async (t) => {
-  const {session, texts} = await open(t);
-  assert.deepEqual(texts.map(({text}) => text).filter((text) => !kOrcasOwn.test(text)).map(plain), [plain(kOpening)]);
+test(
+  'the first prompt is heard with the input, before any key; each turn is heard once, in order; the end ' +
+    'and the new game too',
+  {skip: skipReason ?? false},
+  async (t) => {
+    const {session, texts} = await open(t);
+    assert.deepEqual(
+      texts
+        .map(({text}) => text)
+        .filter((text) => !kOrcasOwn.test(text))
+        .map(plain),
+      [plain(kOpening)],
+    );
 
-  // A miss and a win, a refused number, a give-up, a guess in Japanese and
-  // a loss, and the end.
-  const lines = ['1', '2', 'light', 'night', '2', '11', '0', '10', 'きゅーぶ', 'cub', 'cuba', '16', '0', '13', '0'];
-  let page;
-  for (const line of lines) {
-    page = await playTurn(session, line);
-  }
-  assert.match(page.transcript, /ht\nnight\ngot it!\n/);
-  assert.match(page.transcript, /一度選択したことがあります\n/);
-  assert.match(page.transcript, /answer is "cube"\n/);
-  assert.ok(page.transcript.endsWith('点数=1/5\n'), page.transcript.slice(-40));
-  // The closing Enter: the end notice.
-  page = await playTurn(session, '');
-  assert.match(page.notice, /ゲームが終わりました/);
-  // Enter again: a new game, heard from its opening.
-  page = await playTurn(session, '');
-  assert.equal(page.transcript, kOpening);
-  await playTurn(session, '2');
-});
+    // A miss and a win, a refused number, a give-up, a guess in Japanese and
+    // a loss, and the end.
+    const lines = ['1', '2', 'light', 'night', '2', '11', '0', '10', 'きゅーぶ', 'cub', 'cuba', '16', '0', '13', '0'];
+    let page;
+    for (const line of lines) {
+      page = await playTurn(session, line);
+    }
+    assert.match(page.transcript, /ht\nnight\ngot it!\n/);
+    assert.match(page.transcript, /一度選択したことがあります\n/);
+    assert.match(page.transcript, /answer is "cube"\n/);
+    assert.ok(page.transcript.endsWith('点数=1/5\n'), page.transcript.slice(-40));
+    // The closing Enter: the end notice.
+    page = await playTurn(session, '');
+    assert.match(page.notice, /ゲームが終わりました/);
+    // Enter again: a new game, heard from its opening.
+    page = await playTurn(session, '');
+    assert.equal(page.transcript, kOpening);
+    await playTurn(session, '2');
+  },
+);
 
 test('a game ended by Ctrl+D is heard to its score and its end', {skip: skipReason ?? false}, async (t) => {
   const {session} = await open(t);
@@ -131,24 +159,32 @@ test('a game ended by Ctrl+D is heard to its score and its end', {skip: skipReas
   assert.equal((await playTurn(session, '')).transcript, kOpening);
 });
 
-test('after a reload, the turn that the player must answer is heard, and nothing of the game before it',
-     {skip: skipReason ?? false}, async (t) => {
-       const {session} = await open(t);
-       for (const line of ['1', '2']) {
-         await playTurn(session, line);
-       }
-       const last = await playTurn(session, 'light');
-       const from = session.now();
-       session.press('F5');
-       const current = plain(last.transcript.slice(last.transcript.lastIndexOf('light\n')));
-       const texts = await session.heard(from, 'the current turn', (said) =>
-         said.some(({text}) => plain(text) === current));
-       // The page shows the opening until its game comes back, and the
-       // input's description, which names it, may be heard with the focus.
-       const heard = texts.map(({text}) => text).filter((text) => !kOrcasOwn.test(text) && !isEcho(text, '', 'F5'))
-           .map(plain);
-       assert.ok([[current], [plain(kOpening), current]].some((texts) => JSON.stringify(texts) === JSON.stringify(heard)),
-                 `after the reload, Orca said ${JSON.stringify(heard)}`);
-       assert.equal((await pageNow(session)).transcript, last.transcript);
-       await playTurn(session, 'night');
-     });
+test(
+  'after a reload, the turn that the player must answer is heard, and nothing of the game before it',
+  {skip: skipReason ?? false},
+  async (t) => {
+    const {session} = await open(t);
+    for (const line of ['1', '2']) {
+      await playTurn(session, line);
+    }
+    const last = await playTurn(session, 'light');
+    const from = session.now();
+    session.press('F5');
+    const current = plain(last.transcript.slice(last.transcript.lastIndexOf('light\n')));
+    const texts = await session.heard(from, 'the current turn', (said) =>
+      said.some(({text}) => plain(text) === current),
+    );
+    // The page shows the opening until its game comes back, and the
+    // input's description, which names it, may be heard with the focus.
+    const heard = texts
+      .map(({text}) => text)
+      .filter((text) => !kOrcasOwn.test(text) && !isEcho(text, '', 'F5'))
+      .map(plain);
+    assert.ok(
+      [[current], [plain(kOpening), current]].some((texts) => JSON.stringify(texts) === JSON.stringify(heard)),
+      `after the reload, Orca said ${JSON.stringify(heard)}`,
+    );
+    assert.equal((await pageNow(session)).transcript, last.transcript);
+    await playTurn(session, 'night');
+  },
+);

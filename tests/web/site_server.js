@@ -3,7 +3,7 @@
 // served from a folder whether or not nginx or Apache is installed, and
 // which test the page, not its host: the site's files under a folder of the
 // host, gzipped for a client that takes gzip, with the headers of the list
-// that nginx, Apache and _headers send (web/hosting/headers.js). It keeps the
+// that nginx, Apache and _headers send (web/build/headers.js). It keeps the
 // path of every request, and serves another build of the site in place of
 // the first when told to. What real hosts send is tested against them
 // (hosting_test.js, and site_test.js through hosts.js).
@@ -13,7 +13,7 @@ const fs = require('node:fs');
 const http = require('node:http');
 const path = require('node:path');
 const zlib = require('node:zlib');
-const {everyAnswer, fileHeaders} = require('../../web/hosting/headers.js');
+const {everyAnswer, fileHeaders} = require('../../web/build/headers.js');
 
 const kHeaders = Object.fromEntries(everyAnswer());
 
@@ -30,7 +30,10 @@ async function serveSite(folder, prefix = '/', {headers: everyHeader = kHeaders}
     if (pathname.startsWith(prefix)) {
       const relative = decodeURIComponent(pathname.slice(prefix.length)) || 'index.html';
       const resolved = path.resolve(root, relative);
-      if (resolved.startsWith(path.resolve(root) + path.sep) && fs.statSync(resolved, {throwIfNoEntry: false})?.isFile()) {
+      if (
+        resolved.startsWith(path.resolve(root) + path.sep) &&
+        fs.statSync(resolved, {throwIfNoEntry: false})?.isFile()
+      ) {
         file = resolved;
       }
     }
@@ -41,7 +44,7 @@ async function serveSite(folder, prefix = '/', {headers: everyHeader = kHeaders}
     }
     let body = fs.readFileSync(file);
     const address = path.relative(root, file).split(path.sep).join('/');
-    const headers = {...everyHeader, ...Object.fromEntries(fileHeaders(address)), 'Vary': 'Accept-Encoding'};
+    const headers = {...everyHeader, ...Object.fromEntries(fileHeaders(address)), Vary: 'Accept-Encoding'};
     if (/\bgzip\b/.test(request.headers['accept-encoding'] || '')) {
       body = zlib.gzipSync(body);
       headers['Content-Encoding'] = 'gzip';

@@ -22,12 +22,12 @@ const {pathToFileURL} = require('node:url');
 const {launch} = require('./puppeteer_driver.js');
 const {dialogue, kOpening, playDialogue, playWholeGame} = require('./playing.js');
 const {startHost, hostNames, skipReason, kFolder} = require('./hosts.js');
-const {everyAnswer} = require('../../web/hosting/headers.js');
+const {everyAnswer} = require('../../web/build/headers.js');
 
 const browserName = process.env.PERUKO_BROWSER;
 const pagePath = process.env.PERUKO_PAGE;
 const siteDir = process.env.PERUKO_SITE;
-const makePages = path.join(__dirname, '../../web/make_pages.js');
+const makePages = path.join(__dirname, '../../web/build/make_pages.js');
 
 const kChromeOnly = browserName === 'chrome' ? false : 'a Chromium call, or Lighthouse, which runs only in Chromium';
 const kWithoutHeaders = 'a host without headers';
@@ -53,25 +53,37 @@ async function waitControlled(page) {
 const cacheNames = (page) => page.evaluate(() => caches.keys());
 
 function parsePolicy(text) {
-  return new Map(text.split(';').map((directive) => directive.trim().split(/\s+/)).map(([name, ...values]) => [name, values]));
+  return new Map(
+    text
+      .split(';')
+      .map((directive) => directive.trim().split(/\s+/))
+      .map(([name, ...values]) => [name, values]),
+  );
 }
 
 const kSha256 = (text) => `'sha256-${crypto.createHash('sha256').update(text, 'utf8').digest('base64')}'`;
 
-test('each page\'s policy allows its own scripts and style by their hashes, and nothing more', async () => {
+test("each page's policy allows its own scripts and style by their hashes, and nothing more", async () => {
   const pages = [
     {name: 'the page', file: pagePath, also: {}},
     {
-      name: 'the site\'s index.html',
+      name: "the site's index.html",
       file: path.join(siteDir, 'index.html'),
       also: {
-        'img-src': ['data:', "'self'"], 'manifest-src': ["'self'"], 'worker-src': ["'self'"],
+        'img-src': ['data:', "'self'"],
+        'manifest-src': ["'self'"],
+        'worker-src': ["'self'"],
         'connect-src': ["'self'"],
       },
     },
   ];
-  const withoutPolicy = (file) => fs.readFileSync(file, 'utf8').replace(/<meta http-equiv="Content-Security-Policy"[^>]*>/, '');
-  assert.equal(withoutPolicy(pages[1].file), withoutPolicy(pages[0].file), 'the two pages differ beyond their policies');
+  const withoutPolicy = (file) =>
+    fs.readFileSync(file, 'utf8').replace(/<meta http-equiv="Content-Security-Policy"[^>]*>/, '');
+  assert.equal(
+    withoutPolicy(pages[1].file),
+    withoutPolicy(pages[0].file),
+    'the two pages differ beyond their policies',
+  );
   for (const {name, file, also} of pages) {
     const page = await browser.raw.newPage();
     await page.goto(pathToFileURL(file).href);
@@ -87,18 +99,20 @@ test('each page\'s policy allows its own scripts and style by their hashes, and 
     }));
     await page.close();
     assert.equal(policy.length, 1, name);
-    const expected = new Map(Object.entries({
-      'default-src': ["'none'"],
-      'script-src': [...scripts.map(kSha256), "'wasm-unsafe-eval'"],
-      'style-src': styles.map(kSha256),
-      'img-src': ['data:'],
-      'object-src': ["'none'"],
-      'base-uri': ["'none'"],
-      'form-action': ["'none'"],
-      'require-trusted-types-for': ["'script'"],
-      'trusted-types': ['peruko-quiz'],
-      ...also,
-    }));
+    const expected = new Map(
+      Object.entries({
+        'default-src': ["'none'"],
+        'script-src': [...scripts.map(kSha256), "'wasm-unsafe-eval'"],
+        'style-src': styles.map(kSha256),
+        'img-src': ['data:'],
+        'object-src': ["'none'"],
+        'base-uri': ["'none'"],
+        'form-action': ["'none'"],
+        'require-trusted-types-for': ["'script'"],
+        'trusted-types': ['peruko-quiz'],
+        ...also,
+      }),
+    );
     assert.deepEqual(parsePolicy(policy[0]), expected, name);
   }
 });
@@ -115,13 +129,24 @@ function makeSite(t, {heading = null, frameAncestors = null} = {}) {
   let shell = process.env.PERUKO_SHELL;
   if (heading) {
     shell = path.join(scratch, 'shell.html');
-    fs.writeFileSync(shell, fs.readFileSync(process.env.PERUKO_SHELL, 'utf8').replace(/<h1>[^<]*<\/h1>/, `<h1>${heading}</h1>`));
+    fs.writeFileSync(
+      shell,
+      fs.readFileSync(process.env.PERUKO_SHELL, 'utf8').replace(/<h1>[^<]*<\/h1>/, `<h1>${heading}</h1>`),
+    );
   }
   // The manifest and the icons, which the step finds in the site.
   fs.cpSync(siteDir, site, {recursive: true});
   const options = frameAncestors ? [`--frame-ancestors=${frameAncestors}`] : [];
-  execFileSync(process.execPath, [makePages, ...options, shell, process.env.PERUKO_PAGE_SCRIPT, process.env.PERUKO_GAME,
-                                  path.join(scratch, 'page.html'), site, nginx]);
+  execFileSync(process.execPath, [
+    makePages,
+    ...options,
+    shell,
+    process.env.PERUKO_PAGE_SCRIPT,
+    process.env.PERUKO_GAME,
+    path.join(scratch, 'page.html'),
+    site,
+    nginx,
+  ]);
   return {site, nginx};
 }
 
@@ -133,7 +158,10 @@ async function hostFor(t, name) {
 }
 
 // The features that the host's Permissions-Policy takes away.
-const kDenied = new Map(everyAnswer()).get('Permissions-Policy').split(',').map((item) => item.trim().replace(/=\(\)$/, ''));
+const kDenied = new Map(everyAnswer())
+  .get('Permissions-Policy')
+  .split(',')
+  .map((item) => item.trim().replace(/=\(\)$/, ''));
 
 for (const name of hostNames) {
   describe(`from ${name}`, {skip: skipReason(name)}, () => {
@@ -147,10 +175,13 @@ for (const name of hostNames) {
       // Every request was for a file of the site, and none for the host's
       // own files, which Apache refuses.
       const files = ['', ...fs.readdirSync(siteDir, {recursive: true})]
-          .map((file) => file.split(path.sep).join('/'))
-          .filter((file) => !['_headers', '.htaccess'].includes(file))
-          .map((file) => kFolder + file);
-      assert.deepEqual(site.requests().filter((request) => !files.includes(request)), []);
+        .map((file) => file.split(path.sep).join('/'))
+        .filter((file) => !['_headers', '.htaccess'].includes(file))
+        .map((file) => kFolder + file);
+      assert.deepEqual(
+        site.requests().filter((request) => !files.includes(request)),
+        [],
+      );
 
       const page = await browser.open(site.url, {watch: true});
       await playWholeGame(page);
@@ -159,34 +190,47 @@ for (const name of hostNames) {
       await first.close();
     });
 
-    test('Chromium can install the site, and takes from it every feature that the host\'s policy names',
-         {skip: kChromeOnly}, async (t) => {
-           const site = await hostFor(t, name);
-           const page = await browser.raw.newPage();
-           const session = await page.createCDPSession();
-           const warnings = [];
-           session.on('Log.entryAdded', ({entry}) => warnings.push(entry.text));
-           await session.send('Log.enable');
-           await page.goto(site.url);
-           await waitControlled(page);
-           const {errors} = await session.send('Page.getAppManifest');
-           assert.deepEqual(errors, []);
-           const {installabilityErrors} = await session.send('Page.getInstallabilityErrors');
-           assert.deepEqual(installabilityErrors, []);
-           if (name !== kWithoutHeaders) {
-             // Every feature named is one that Chromium knows, and none of
-             // them is left to the page.
-             const {known, allowed} = await page.evaluate(() => ({
-               known: document.featurePolicy.features(), allowed: document.featurePolicy.allowedFeatures(),
-             }));
-             assert.deepEqual(kDenied.filter((feature) => !known.includes(feature)), []);
-             assert.deepEqual(kDenied.filter((feature) => allowed.includes(feature)), []);
-             assert.deepEqual(warnings.filter((text) => /Permissions-Policy/i.test(text)), []);
-           }
-           await page.close();
-         });
+    test(
+      "Chromium can install the site, and takes from it every feature that the host's policy names",
+      {skip: kChromeOnly},
+      async (t) => {
+        const site = await hostFor(t, name);
+        const page = await browser.raw.newPage();
+        const session = await page.createCDPSession();
+        const warnings = [];
+        session.on('Log.entryAdded', ({entry}) => warnings.push(entry.text));
+        await session.send('Log.enable');
+        await page.goto(site.url);
+        await waitControlled(page);
+        const {errors} = await session.send('Page.getAppManifest');
+        assert.deepEqual(errors, []);
+        const {installabilityErrors} = await session.send('Page.getInstallabilityErrors');
+        assert.deepEqual(installabilityErrors, []);
+        if (name !== kWithoutHeaders) {
+          // Every feature named is one that Chromium knows, and none of
+          // them is left to the page.
+          const {known, allowed} = await page.evaluate(() => ({
+            known: document.featurePolicy.features(),
+            allowed: document.featurePolicy.allowedFeatures(),
+          }));
+          assert.deepEqual(
+            kDenied.filter((feature) => !known.includes(feature)),
+            [],
+          );
+          assert.deepEqual(
+            kDenied.filter((feature) => allowed.includes(feature)),
+            [],
+          );
+          assert.deepEqual(
+            warnings.filter((text) => /Permissions-Policy/i.test(text)),
+            [],
+          );
+        }
+        await page.close();
+      },
+    );
 
-    test('the manifest\'s icons are the sizes it gives; the maskable one is drawn inside the safe zone', async (t) => {
+    test("the manifest's icons are the sizes it gives; the maskable one is drawn inside the safe zone", async (t) => {
       const site = await hostFor(t, name);
       const manifest = JSON.parse(fs.readFileSync(path.join(siteDir, 'manifest.webmanifest'), 'utf8'));
       const page = await browser.raw.newPage();
@@ -253,41 +297,60 @@ for (const name of hostNames) {
       // The visit that finds the new build: its worker fills a cache of its
       // own, takes over and deletes the first build's.
       const finding = await visit();
-      await finding.waitForFunction((old) => caches.keys().then((names) => names.length === 1 && names[0] !== old),
-                                    {timeout: 20000}, firstCache);
+      await finding.waitForFunction(
+        (old) => caches.keys().then((names) => names.length === 1 && names[0] !== old),
+        {timeout: 20000},
+        firstCache,
+      );
       await finding.close();
 
       const afterwards = await visit();
       assert.equal(await heading1(afterwards), heading);
-      await afterwards.waitForFunction((text) => document.getElementById('transcript').textContent.includes(text),
-                                       {timeout: 20000}, kOpening);
+      await afterwards.waitForFunction(
+        (text) => document.getElementById('transcript').textContent.includes(text),
+        {timeout: 20000},
+        kOpening,
+      );
       assert.equal((await cacheNames(afterwards)).length, 1);
       await afterwards.close();
     });
   });
 }
 
-test('Lighthouse finds nothing to fix in accessibility, best practices and SEO, on a phone and a desktop, from nginx',
-     {skip: kChromeOnly || skipReason('nginx')}, async (t) => {
-       const {default: lighthouse} = await import(pathToFileURL(require.resolve('lighthouse')).href);
-       const {default: desktop} = await import(pathToFileURL(require.resolve('lighthouse/core/config/desktop-config.js')).href);
-       const site = await hostFor(t, 'nginx');
-       const categories = ['accessibility', 'best-practices', 'seo'];
-       for (const [formFactor, config] of [['mobile', undefined], ['desktop', desktop]]) {
-         const page = await browser.raw.newPage();
-         const {lhr} = await lighthouse(site.url, {logLevel: 'error', onlyCategories: categories}, config, page);
-         assert.deepEqual(lhr.runWarnings, [], formFactor);
-         const failing = Object.values(lhr.categories).flatMap(({id, score, auditRefs}) => (score === 1 ? [] : [
-           `${id} ${score * 100}:`,
-           ...auditRefs.map(({id: audit}) => lhr.audits[audit])
-               .filter(({score}) => score !== null && score < 1)
-               .map(({id: audit, title}) => `${audit} (${title})`),
-         ]));
-         assert.deepEqual(failing, [], formFactor);
-         assert.deepEqual(Object.keys(lhr.categories).sort(), categories.sort());
-         await page.close();
-       }
-     });
+test(
+  'Lighthouse finds nothing to fix in accessibility, best practices and SEO, on a phone and a desktop, from nginx',
+  {skip: kChromeOnly || skipReason('nginx')},
+  async (t) => {
+    const {default: lighthouse} = await import(pathToFileURL(require.resolve('lighthouse')).href);
+    const {default: desktop} = await import(
+      pathToFileURL(require.resolve('lighthouse/core/config/desktop-config.js')).href
+    );
+    const site = await hostFor(t, 'nginx');
+    const categories = ['accessibility', 'best-practices', 'seo'];
+    for (const [formFactor, config] of [
+      ['mobile', undefined],
+      ['desktop', desktop],
+    ]) {
+      const page = await browser.raw.newPage();
+      const {lhr} = await lighthouse(site.url, {logLevel: 'error', onlyCategories: categories}, config, page);
+      assert.deepEqual(lhr.runWarnings, [], formFactor);
+      const failing = Object.values(lhr.categories).flatMap(({id, score, auditRefs}) =>
+        score === 1
+          ? []
+          : [
+              `${id} ${score * 100}:`,
+              ...auditRefs
+                .map(({id: audit}) => lhr.audits[audit])
+                .filter(({score}) => score !== null && score < 1)
+                .map(({id: audit, title}) => `${audit} (${title})`),
+            ],
+      );
+      assert.deepEqual(failing, [], formFactor);
+      assert.deepEqual(Object.keys(lhr.categories).sort(), categories.sort());
+      await page.close();
+    }
+  },
+);
 
 // A school's own page that frames the game, as its learning platform or
 // class site would: a server of the test's own, since it stands for the
@@ -298,14 +361,19 @@ async function serveSchoolPage(t) {
   let framed = 'about:blank';
   const server = http.createServer((request, response) => {
     response.writeHead(200, {'Content-Type': 'text/html; charset=utf-8'});
-    response.end('<!DOCTYPE html><html lang="ja"><head><title>1年2組</title></head><body>' +
-                 `<iframe src="${framed}" title="ペルコクイズ" width="400" height="700"></iframe></body></html>`);
+    response.end(
+      '<!DOCTYPE html><html lang="ja"><head><title>1年2組</title></head><body>' +
+        `<iframe src="${framed}" title="ペルコクイズ" width="400" height="700"></iframe></body></html>`,
+    );
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  t.after(() => new Promise((resolve) => {
-    server.close(resolve);
-    server.closeAllConnections();
-  }));
+  t.after(
+    () =>
+      new Promise((resolve) => {
+        server.close(resolve);
+        server.closeAllConnections();
+      }),
+  );
   const {port} = server.address();
   return {
     school: `http://localhost:${port}`,
@@ -328,41 +396,45 @@ async function openFramed(url, site) {
   return {page, frame, headers};
 }
 
-describe('built to be framed by the school\'s own site', () => {
+describe("built to be framed by the school's own site", () => {
   for (const name of ['nginx', 'apache']) {
-    test(`from ${name}: the school's page frames the game and plays a line; another site's page gets no game`,
-         {skip: skipReason(name)}, async (t) => {
-           const pages = await serveSchoolPage(t);
-           const build = makeSite(t, {frameAncestors: pages.school});
-           const site = await startHost(name, build.site, build.nginx);
-           t.after(() => site.close());
-           pages.frame(site.url);
-           const kFraming = {'content-security-policy': `frame-ancestors ${pages.school}`, 'x-frame-options': undefined};
-           const framing = (headers) => Object.fromEntries(Object.keys(kFraming).map((header) => [header, headers[header]]));
+    test(
+      `from ${name}: the school's page frames the game and plays a line; another site's page gets no game`,
+      {skip: skipReason(name)},
+      async (t) => {
+        const pages = await serveSchoolPage(t);
+        const build = makeSite(t, {frameAncestors: pages.school});
+        const site = await startHost(name, build.site, build.nginx);
+        t.after(() => site.close());
+        pages.frame(site.url);
+        const kFraming = {'content-security-policy': `frame-ancestors ${pages.school}`, 'x-frame-options': undefined};
+        const framing = (headers) =>
+          Object.fromEntries(Object.keys(kFraming).map((header) => [header, headers[header]]));
 
-           // The frame holds no focus until the player gives it one.
-           const school = await openFramed(`${pages.school}/`, site);
-           assert.deepEqual(framing(school.headers), kFraming);
-           const framed = {
-             waitFor: (fn, ...args) => school.frame.waitForFunction(fn, {timeout: 20000, polling: 50}, ...args),
-             evaluate: (fn, ...args) => school.frame.evaluate(fn, ...args),
-             async typeLine(text) {
-               await school.page.keyboard.type(text);
-               await school.page.keyboard.press('Enter');
-             },
-           };
-           assert.notEqual(await school.frame.$('#transcript'), null, 'the school\'s frame holds no game');
-           await school.frame.click('#line');
-           await playDialogue(framed, dialogue.slice(1, 2));
-           await school.page.close();
+        // The frame holds no focus until the player gives it one.
+        const school = await openFramed(`${pages.school}/`, site);
+        assert.deepEqual(framing(school.headers), kFraming);
+        const framed = {
+          waitFor: (fn, ...args) => school.frame.waitForFunction(fn, {timeout: 20000, polling: 50}, ...args),
+          evaluate: (fn, ...args) => school.frame.evaluate(fn, ...args),
+          async typeLine(text) {
+            await school.page.keyboard.type(text);
+            await school.page.keyboard.press('Enter');
+          },
+        };
+        assert.notEqual(await school.frame.$('#transcript'), null, "the school's frame holds no game");
+        await school.frame.click('#line');
+        await playDialogue(framed, dialogue.slice(1, 2));
+        await school.page.close();
 
-           // The same answer, which the browser holds to the other site's
-           // page: the frame is its own error page, never the game's.
-           const other = await openFramed(`${pages.other}/`, site);
-           assert.deepEqual(framing(other.headers), kFraming);
-           assert.equal(await other.frame.$('#transcript'), null);
-           assert.equal(await other.frame.evaluate(() => typeof Module), 'undefined');
-           await other.page.close();
-         });
+        // The same answer, which the browser holds to the other site's
+        // page: the frame is its own error page, never the game's.
+        const other = await openFramed(`${pages.other}/`, site);
+        assert.deepEqual(framing(other.headers), kFraming);
+        assert.equal(await other.frame.$('#transcript'), null);
+        assert.equal(await other.frame.evaluate(() => typeof Module), 'undefined');
+        await other.page.close();
+      },
+    );
   }
 });

@@ -51,22 +51,28 @@ function wrapPage(send, watch, framed) {
   // A script's result comes back as one JSON string: WebDriver is slow to
   // serialise a large object.
   const evaluate = async (fn, ...args) => {
-    const script = `return Promise.resolve((${fn}).apply(null, arguments))` +
-                   '.then((result) => JSON.stringify(result === undefined ? null : result));';
+    const script =
+      `return Promise.resolve((${fn}).apply(null, arguments))` +
+      '.then((result) => JSON.stringify(result === undefined ? null : result));';
     return JSON.parse(await send('POST', '/execute/sync', {script, args}));
   };
-  const find = async (selector) => Object.values(await send('POST', '/element', {using: 'css selector', value: selector}))[0];
+  const find = async (selector) =>
+    Object.values(await send('POST', '/element', {using: 'css selector', value: selector}))[0];
   const field = () => find('#line');
   const enter = async () => send('POST', `/element/${await field()}/value`, {text: kEnter});
   // Keys pressed together, wherever the focus is, and let go in turn.
   const keys = async (pressed) => {
     await send('POST', '/actions', {
-      actions: [{
-        type: 'key',
-        id: 'keyboard',
-        actions: [...pressed.map((value) => ({type: 'keyDown', value})),
-                  ...[...pressed].reverse().map((value) => ({type: 'keyUp', value}))],
-      }],
+      actions: [
+        {
+          type: 'key',
+          id: 'keyboard',
+          actions: [
+            ...pressed.map((value) => ({type: 'keyDown', value})),
+            ...[...pressed].reverse().map((value) => ({type: 'keyUp', value})),
+          ],
+        },
+      ],
     });
     await send('DELETE', '/actions');
   };
@@ -122,7 +128,9 @@ function wrapPage(send, watch, framed) {
     requests: null,
     slowDown: null,
     async problems() {
-      const report = JSON.parse(await send('POST', '/execute/sync', {script: `return JSON.stringify(${reportExpression});`, args: []}));
+      const report = JSON.parse(
+        await send('POST', '/execute/sync', {script: `return JSON.stringify(${reportExpression});`, args: []}),
+      );
       if (!report) {
         throw new Error('the policy watch is not installed');
       }
@@ -186,9 +194,9 @@ async function launch(name, executablePath) {
   return {
     cannot: {
       requests: 'WebDriver sees no network requests',
-      early: 'WebDriver runs nothing before a page\'s own scripts',
+      early: "WebDriver runs nothing before a page's own scripts",
       typingWhileLoading: 'WebDriver answers no command while a page is loading',
-      settings: 'WebDriver sets no font size or colour scheme, and MiniBrowser\'s window is the X display\'s screen',
+      settings: "WebDriver sets no font size or colour scheme, and MiniBrowser's window is the X display's screen",
     },
     // Always a phone's size: the window is the screen.
     async open(url, {watch = false, framed = false} = {}) {
@@ -200,20 +208,24 @@ async function launch(name, executablePath) {
       // Into the frame once the tab is the current one again, or after a
       // navigation.
       let inFrame = false;
-      const page = wrapPage(async (method, path, body) => {
-        if (await switchTo(handle)) {
-          inFrame = false;
-        }
-        if (kTabCommands.includes(path)) {
-          inFrame = false;
-        } else if (framed && !inFrame) {
-          // The element's reference as WebDriver gave it.
-          const frame = await send('POST', '/element', {using: 'css selector', value: 'iframe'});
-          await send('POST', '/frame', {id: frame});
-          inFrame = true;
-        }
-        return send(method, path, body);
-      }, watch, framed);
+      const page = wrapPage(
+        async (method, path, body) => {
+          if (await switchTo(handle)) {
+            inFrame = false;
+          }
+          if (kTabCommands.includes(path)) {
+            inFrame = false;
+          } else if (framed && !inFrame) {
+            // The element's reference as WebDriver gave it.
+            const frame = await send('POST', '/element', {using: 'css selector', value: 'iframe'});
+            await send('POST', '/frame', {id: frame});
+            inFrame = true;
+          }
+          return send(method, path, body);
+        },
+        watch,
+        framed,
+      );
       page.close = async () => {
         pages.splice(pages.indexOf(page), 1);
         if (pages.length === 0) {

@@ -136,8 +136,14 @@
     if (event.key === 'Enter') {
       event.preventDefault();
       take();
-    } else if (event.ctrlKey && !event.altKey && !event.metaKey && event.key.toLowerCase() === 'd' &&
-               field.value === '' && playing) {
+    } else if (
+      event.ctrlKey &&
+      !event.altKey &&
+      !event.metaKey &&
+      event.key.toLowerCase() === 'd' &&
+      field.value === '' &&
+      playing
+    ) {
       event.preventDefault();
       submit(null);
     }
@@ -179,8 +185,8 @@
       return given;
     };
     policy ??= trustedTypes.createPolicy('peruko-quiz', {
-      createScript: only(() => gameScript, 'game\'s script'),
-      createScriptURL: only(() => kWorker, 'site\'s worker'),
+      createScript: only(() => gameScript, "game's script"),
+      createScriptURL: only(() => kWorker, "site's worker"),
     });
     return policy[kind](value);
   }
@@ -196,7 +202,10 @@
     if (!/^https?:$/.test(location.protocol) || !/(?:^|;)\s*worker-src 'self'/.test(ownPolicy)) {
       return;
     }
-    for (const [rel, href] of [['manifest', 'manifest.webmanifest'], ['apple-touch-icon', 'icons/maskable-512.png']]) {
+    for (const [rel, href] of [
+      ['manifest', 'manifest.webmanifest'],
+      ['apple-touch-icon', 'icons/maskable-512.png'],
+    ]) {
       const link = document.createElement('link');
       link.rel = rel;
       link.href = href;
@@ -214,8 +223,8 @@
 
   // When the browser is idle, or at the next task where it cannot tell
   // (WebKit). The game's console sets itself up for the first line then.
-  const whenIdle = (callback) => (window.requestIdleCallback ?
-    requestIdleCallback(callback, {timeout: 100}) : setTimeout(callback));
+  const whenIdle = (callback) =>
+    window.requestIdleCallback ? requestIdleCallback(callback, {timeout: 100}) : setTimeout(callback);
   Module.whenIdle = whenIdle;
 
   // The game's script and its wasm, which the build put into the page
@@ -286,5 +295,4 @@
   }
   requestAnimationFrame(() => whenIdle(start));
   setTimeout(start, 500);
-
 })();

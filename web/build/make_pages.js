@@ -16,7 +16,7 @@
 // page on its own, and if SITE is given, in that folder,
 // which already holds the site's manifest and icons: its index.html (the same
 // page, whose policy lets it have its icons, manifest and worker from the
-// site), the host's _headers and .htaccess (web/hosting/headers.js), and its
+// site), the host's _headers and .htaccess (web/build/headers.js), and its
 // service-worker.js, which names its cache by a digest of every other file of
 // the site; and if NGINX is given, nginx's file for the site there. SOURCES
 // are the sites that may frame the site, as the build has checked them:
@@ -29,7 +29,7 @@ const crypto = require('node:crypto');
 const fs = require('node:fs');
 const path = require('node:path');
 const zlib = require('node:zlib');
-const hosting = require('./hosting/headers.js');
+const hosting = require('./headers.js');
 // The parser that Emscripten's own tools stand on: the build finds it where
 // Emscripten keeps it, and the site's tests in their own packages.
 const acorn = require('acorn');
@@ -203,7 +203,7 @@ function writeWorker(folder) {
     const bytes = fs.readFileSync(path.join(folder, file));
     digest.update(`${file}\0${bytes.length}\0`).update(bytes);
   }
-  const source = fs.readFileSync(path.join(__dirname, kWorker), 'utf8');
+  const source = fs.readFileSync(path.join(__dirname, '../page', kWorker), 'utf8');
   const site = `const kSite = ${JSON.stringify({version: digest.digest('hex'), files: fetchedFiles(files)})};`;
   const written = source.replace(/^const kSite = .*;$/m, () => site);
   if (written === source) {

@@ -55,7 +55,7 @@ function fileType(file) {
   const extension = file.slice(file.lastIndexOf('.') + 1);
   const found = kTypes.find((kind) => kind.extension === extension);
   if (!found) {
-    throw new Error(`${file}: no type for .${extension} in web/hosting/headers.js`);
+    throw new Error(`${file}: no type for .${extension} in web/build/headers.js`);
   }
   return found;
 }
@@ -78,7 +78,7 @@ function fileHeaders(file) {
 function headersFile(files, frameAncestors) {
   const rule = (address, headers) => [address, ...headers.map(([name, value]) => `  ${name}: ${value}`)].join('\n');
   return [
-    '# Written by the build from web/hosting/headers.js: the headers the site\'s host sends.',
+    '# Written by the build from web/build/headers.js: the headers the site\'s host sends.',
     rule('/*', everyAnswer(frameAncestors)),
     rule('/', fileHeaders('index.html')),
     ...files.map((file) => rule(`/${file}`, fileHeaders(file))),
@@ -92,7 +92,7 @@ function htaccessFile(frameAncestors) {
   const quoted = (value) => `"${value.replace(/\\/g, '\\\\').replace(/"/g, '\\"')}"`;
   const text = kTypes.filter(({text}) => text);
   return [
-    '# Written by the build from web/hosting/headers.js: the headers the site\'s host sends,',
+    '# Written by the build from web/build/headers.js: the headers the site\'s host sends,',
     '# for Apache httpd 2.4 with AllowOverride FileInfo for this folder.',
     '<IfModule mod_mime.c>',
     ...kTypes.map(({extension, type}) => `    AddType ${type} .${extension}`),

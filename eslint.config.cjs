@@ -15,33 +15,33 @@ module.exports = [
   {
     // The page's script connects the game, Emscripten's Module, to the page;
     // PerukoQuiz, which the game's script defines, makes the game from it.
-    files: ['web/page.js'],
+    files: ['web/script/start.js'],
     languageOptions: {sourceType: 'script', globals: {...globals.browser, Module: 'readonly', PerukoQuiz: 'readonly'}},
   },
   {
     // The page's console, put before Emscripten's script, inside its scope.
-    files: ['web/page_host.js'],
+    files: ['web/script/console_host.js'],
     languageOptions: {sourceType: 'script', globals: {...globals.browser, Module: 'writable'}},
   },
   {
     // The harness is put before Emscripten's script, inside its scope.
-    files: ['web/node_host.js'],
+    files: ['web/node/node_host.js'],
     languageOptions: {globals: {...globals.node, Module: 'writable'}},
   },
   {
     // The build's step that seals the pages and makes the site, under Node.
-    files: ['web/make_pages.js', 'web/hosting/**/*.js'],
+    files: ['web/build/**/*.js'],
     languageOptions: {globals: globals.node},
   },
   {
     // The site's worker.
-    files: ['web/service-worker.js'],
+    files: ['web/page/service-worker.js'],
     languageOptions: {sourceType: 'script', globals: globals.serviceworker},
   },
   {
     // The tests and the page's benchmark run under Node; the functions they
     // hand to the page run in it.
-    files: ['tests/web/**/*.js', 'bench/**/*.js', 'web/eslint.config.cjs'],
+    files: ['tests/web/**/*.js', 'bench/**/*.js', 'eslint.config.cjs'],
     languageOptions: {globals: {...globals.node, ...globals.browser, Module: 'readonly', axe: 'readonly'}},
   },
 ];

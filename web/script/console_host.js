@@ -28,18 +28,18 @@
   // characters: each holds its code, the lead byte above the trail, or
   // kNone.
   function codePage932Encoder() {
-    const kNone = 0xFFFF;
+    const kNone = 0xffff;
     const decoder = new TextDecoder('shift_jis');
     const table = new Uint16Array(0x10000).fill(kNone);
     const learn = (unit, code) => {
-      if (unit !== 0xFFFD && table[unit] === kNone) {
+      if (unit !== 0xfffd && table[unit] === kNone) {
         table[unit] = code;
       }
     };
     // The single bytes in one decode, each of them one character.
     const singles = [];
-    for (let byte = 0x00; byte <= 0xDF; byte++) {
-      if (byte <= 0x7F || byte >= 0xA1) {
+    for (let byte = 0x00; byte <= 0xdf; byte++) {
+      if (byte <= 0x7f || byte >= 0xa1) {
         singles.push(byte);
       }
     }
@@ -51,21 +51,21 @@
     // ASCII, and is not learnt either way. The bytes go straight into one
     // array: ten thousand small ones cost a slow phone more than the decode.
     const codes = [];
-    for (let lead = 0x81; lead <= 0xFC; lead++) {
-      if ((lead >= 0xA0 && lead <= 0xDF) || lead === 0xED || lead === 0xEE) {
+    for (let lead = 0x81; lead <= 0xfc; lead++) {
+      if ((lead >= 0xa0 && lead <= 0xdf) || lead === 0xed || lead === 0xee) {
         continue;
       }
-      for (let trail = 0x40; trail <= 0xFC; trail++) {
-        if (trail !== 0x7F) {
-          codes.push(lead << 8 | trail);
+      for (let trail = 0x40; trail <= 0xfc; trail++) {
+        if (trail !== 0x7f) {
+          codes.push((lead << 8) | trail);
         }
       }
     }
     const bytes = new Uint8Array(codes.length * 3);
     codes.forEach((code, index) => {
       bytes[3 * index] = code >> 8;
-      bytes[3 * index + 1] = code & 0xFF;
-      bytes[3 * index + 2] = 0x0A;
+      bytes[3 * index + 1] = code & 0xff;
+      bytes[3 * index + 2] = 0x0a;
     });
     const decoded = decoder.decode(bytes);
     let from = 0;
@@ -77,11 +77,15 @@
       from = end + 1;
     }
     const glibcAlso = [
-      ['\u00A5', 0x5C], ['\u203E', 0x7E],     // ¥ ‾
-      ['\u00A2', 0x8191], ['\u00A3', 0x8192], // ¢ £
-      ['\u00AC', 0x81CA], ['\u2014', 0x815C], // ¬ —
-      ['\u2016', 0x8161], ['\u2212', 0x817C], // ‖ −
-      ['\u301C', 0x8160],                     // 〜
+      ['\u00A5', 0x5c],
+      ['\u203E', 0x7e], // ¥ ‾
+      ['\u00A2', 0x8191],
+      ['\u00A3', 0x8192], // ¢ £
+      ['\u00AC', 0x81ca],
+      ['\u2014', 0x815c], // ¬ —
+      ['\u2016', 0x8161],
+      ['\u2212', 0x817c], // ‖ −
+      ['\u301C', 0x8160], // 〜
     ];
     glibcAlso.forEach((pair) => {
       table[pair[0].charCodeAt(0)] = pair[1];
@@ -91,11 +95,11 @@
       const line = [];
       for (const character of text) {
         const unit = character.length === 1 ? table[character.charCodeAt(0)] : kNone;
-        const code = unit === kNone ? 0x3F : unit;
-        if (code > 0xFF) {
+        const code = unit === kNone ? 0x3f : unit;
+        if (code > 0xff) {
           line.push(code >> 8);
         }
-        line.push(code & 0xFF);
+        line.push(code & 0xff);
       }
       return line;
     };
@@ -124,7 +128,11 @@
   function storedLines() {
     try {
       const stored = JSON.parse(sessionStorage.getItem(kStoreKey));
-      if (stored !== null && Array.isArray(stored.lines) && stored.lines.every((line) => line === null || typeof line === 'string')) {
+      if (
+        stored !== null &&
+        Array.isArray(stored.lines) &&
+        stored.lines.every((line) => line === null || typeof line === 'string')
+      ) {
         return stored.lines;
       }
     } catch {
@@ -234,13 +242,15 @@
   // The next line of the queue, whenever it was typed.
   async function nextLine() {
     while (Module.lines.length === 0) {
-      await new Promise((resolve) => { Module.onLine = resolve; });
+      await new Promise((resolve) => {
+        Module.onLine = resolve;
+      });
     }
     Module.onLine = null;
     const text = Module.lines.shift();
     const replayed = replays > 0;
     replays = Math.max(replays - 1, 0);
-    return {text, bytes: text === null ? new Uint8Array(0) : Uint8Array.from([...toCodePage932(text), 0x0A]), replayed};
+    return {text, bytes: text === null ? new Uint8Array(0) : Uint8Array.from([...toCodePage932(text), 0x0a]), replayed};
   }
 
   Module.consoleHost = {

@@ -16,24 +16,28 @@ const kCacheName = kCachePrefix + kSite.version;
 const kIndex = new URL('index.html', self.registration.scope).href;
 
 self.addEventListener('install', (event) => {
-  event.waitUntil((async () => {
-    const cache = await caches.open(kCacheName);
-    // From the host, never from the browser's HTTP cache, which may still
-    // hold the files of the build before.
-    await cache.addAll(kSite.files.map((file) => new Request(file, {cache: 'reload'})));
-    await self.skipWaiting();
-  })());
+  event.waitUntil(
+    (async () => {
+      const cache = await caches.open(kCacheName);
+      // From the host, never from the browser's HTTP cache, which may still
+      // hold the files of the build before.
+      await cache.addAll(kSite.files.map((file) => new Request(file, {cache: 'reload'})));
+      await self.skipWaiting();
+    })(),
+  );
 });
 
 self.addEventListener('activate', (event) => {
-  event.waitUntil((async () => {
-    for (const name of await caches.keys()) {
-      if (name.startsWith(kCachePrefix) && name !== kCacheName) {
-        await caches.delete(name);
+  event.waitUntil(
+    (async () => {
+      for (const name of await caches.keys()) {
+        if (name.startsWith(kCachePrefix) && name !== kCacheName) {
+          await caches.delete(name);
+        }
       }
-    }
-    await self.clients.claim();
-  })());
+      await self.clients.claim();
+    })(),
+  );
 });
 
 self.addEventListener('fetch', (event) => {
@@ -45,8 +49,10 @@ self.addEventListener('fetch', (event) => {
   const url = new URL(request.url);
   const navigation = request.mode === 'navigate';
   const key = navigation && url.origin + url.pathname === self.registration.scope ? kIndex : request;
-  event.respondWith((async () => {
-    const cached = await caches.match(key, {cacheName: kCacheName, ignoreSearch: navigation});
-    return cached ?? fetch(request);
-  })());
+  event.respondWith(
+    (async () => {
+      const cached = await caches.match(key, {cacheName: kCacheName, ignoreSearch: navigation});
+      return cached ?? fetch(request);
+    })(),
+  );
 });
