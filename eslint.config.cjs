@@ -15,13 +15,28 @@ module.exports = [
   {
     // The page's script connects the game, Emscripten's Module, to the page;
     // PerukoQuiz, which the game's script defines, makes the game from it.
-    files: ['web/script/start.js'],
+    files: ['web/script/module.js', 'web/script/start.js'],
     languageOptions: {sourceType: 'script', globals: {...globals.browser, Module: 'readonly', PerukoQuiz: 'readonly'}},
   },
   {
-    // The page's console, put before Emscripten's script, inside its scope.
-    files: ['web/script/console_host.js'],
+    // The page's console, put before Emscripten's script, inside its scope,
+    // file after file: each part is one name that the parts after it use.
+    files: ['web/script/code_page_932.js', 'web/script/kept_lines.js', 'web/script/transcript.js'],
     languageOptions: {sourceType: 'script', globals: {...globals.browser, Module: 'writable'}},
+    rules: {'no-unused-vars': ['error', {vars: 'local'}]},
+  },
+  {
+    files: ['web/script/console_host.js'],
+    languageOptions: {
+      sourceType: 'script',
+      globals: {
+        ...globals.browser,
+        Module: 'writable',
+        codePage932: 'readonly',
+        keptLines: 'readonly',
+        transcript: 'readonly',
+      },
+    },
   },
   {
     // The harness is put before Emscripten's script, inside its scope.

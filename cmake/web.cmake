@@ -11,7 +11,7 @@ set(web_link_options -Oz -sTEXTDECODER=2 -sSUPPORT_ERRNO=0 -sASYNCIFY -sINVOKE_R
     -sFILESYSTEM=0 -sMALLOC=emmalloc "-sINCOMING_MODULE_JS_API=[wasmBinary,onRuntimeInitialized]")
 
 # Emscripten's JavaScript tools stand on acorn, and so does the step after
-# linking (web/make_pages.js): in Emscripten's own node_modules, or, in
+# linking (web/build/make_pages.js): in Emscripten's own node_modules, or, in
 # Debian's emscripten, only where Debian keeps it, and only when told.
 set(node_path ${EMSCRIPTEN_ROOT_PATH}/node_modules)
 if(EXISTS /usr/share/nodejs/acorn)
@@ -25,31 +25,49 @@ set(js_tools_env ${CMAKE_COMMAND} -E env NODE_PATH=${node_path})
 # The page's favicon, PERUKO_FAVICON.
 include(${PROJECT_SOURCE_DIR}/cmake/icon.cmake)
 
-# The page: the shell, with its script (web/page.js) inside, and the game,
-# with the page's console (web/page_host.js) inside its script, as the
-# command has its harness. The game is linked as a script and its wasm, in a
-# folder of its own, away from the command's script; the step after,
-# web/make_pages.js, puts both into the shell gzipped, seals the page with
-# its policy and makes the site from it. The page unpacks them and makes the
-# game (PerukoQuiz) after its first frame, handing it the wasm, which it
-# compiles as it starts, without a fetch of its own, which the policy
-# refuses.
+# The page: the shell (web/page/peruko-quiz.html) with the page's own
+# script inside, and the game with the page's console inside its script, as
+# the command has its harness; the script by job, one file each, in
+# web/script/. The page's own is the contract it shares with the console
+# (module.js) and its listeners and start (start.js), in one inline script.
+# The console goes before Emscripten's script, in its scope, in the order
+# that each stands on the one before: the code page 932 conversion, the
+# kept lines, the transcript, the console host with the game's lifecycle.
+# The game is linked as a script and its wasm, in a folder of its own, away
+# from the command's script; the step after, web/build/make_pages.js, puts
+# both into the shell gzipped, seals the page with its policy and makes the
+# site from it. The page unpacks them and makes the game (PerukoQuiz) after
+# its first frame, handing it the wasm, which it compiles as it starts,
+# without a fetch of its own, which the policy refuses.
 set(page_shell ${PROJECT_BINARY_DIR}/peruko-quiz-shell.html)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/script/start.js)
-file(READ ${PROJECT_SOURCE_DIR}/web/script/start.js PERUKO_PAGE_SCRIPT)
+set(page_script "")
+foreach(part module start)
+    set(file ${PROJECT_SOURCE_DIR}/web/script/${part}.js)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+    file(READ ${file} text)
+    string(APPEND page_script "${text}")
+endforeach()
+set(PERUKO_PAGE_SCRIPT "${page_script}")
 configure_file(${PROJECT_SOURCE_DIR}/web/page/peruko-quiz.html ${page_shell} @ONLY)
-set(page_host ${PROJECT_SOURCE_DIR}/web/script/console_host.js)
+set(page_console "")
+set(pre_js "")
+foreach(part code_page_932 kept_lines transcript console_host)
+    set(file ${PROJECT_SOURCE_DIR}/web/script/${part}.js)
+    list(APPEND page_console ${file})
+    # One option each: a plain --pre-js given twice would be given once.
+    list(APPEND pre_js "SHELL:--pre-js ${file}")
+endforeach()
 set_target_properties(peruko-quiz PROPERTIES
     SUFFIX .js
     RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/page
     CXX_LINKER_LAUNCHER "${js_tools_env}"
-    LINK_DEPENDS ${page_host})
+    LINK_DEPENDS "${page_console}")
 target_link_options(peruko-quiz PRIVATE ${web_link_options} -sENVIRONMENT=web -sWASM_ASYNC_COMPILATION=0
-    -sMODULARIZE=1 -sEXPORT_NAME=PerukoQuiz --pre-js ${page_host})
+    -sMODULARIZE=1 -sEXPORT_NAME=PerukoQuiz ${pre_js})
 
 # The site, for a static host: index.html, the same page, with its manifest,
 # its icons and the worker that keeps it all for offline play
-# (web/service-worker.js), and the host's files, which say who may frame it
+# (web/page/service-worker.js), and the host's files, which say who may frame it
 # (PERUKO_FRAME_ANCESTORS); nginx's file goes beside the site, in nginx/,
 # since nginx reads nothing from the site's folder and every other host
 # would serve it from there. Without the icons' PNGs there is no site, only

@@ -3,9 +3,9 @@
 
   // The page: its input, heard from the moment it exists, and the game,
   // which it starts once the first frame is drawn. The game's console is a
-  // host linked into the game's own script (web/page_host.js); this script
-  // queues each line for it, in `Module.lines`, whenever it is typed, and
-  // shows the end of a game.
+  // host linked into the game's own script (web/script/console_host.js);
+  // this script queues each line for it, in `Module.lines`, whenever it is
+  // typed, and shows the end of a game.
   //
   // It comes ahead of the page's form, right after the policy, so that
   // Enter is heard from the input's first byte on: a form that no listener
@@ -41,46 +41,14 @@
     Module.onLine?.();
   }
 
-  // The line that the game wrote last, as a range: at the end, its score.
-  // Where the game wrote nothing, the transcript.
-  function lastWords() {
-    const transcript = document.getElementById('transcript');
-    const walker = document.createTreeWalker(transcript, NodeFilter.SHOW_TEXT);
-    let last = null;
-    while (walker.nextNode()) {
-      const text = walker.currentNode;
-      if (text.data.trim() !== '' && !text.parentElement.closest('.typed')) {
-        last = text;
-      }
-    }
-    if (!last) {
-      return transcript;
-    }
-    const end = last.data.trimEnd().length;
-    const range = document.createRange();
-    range.setStart(last, last.data.lastIndexOf('\n', end - 1) + 1);
-    range.setEnd(last, end);
-    return range;
-  }
-
-  // The end comes into view, below a whole game on a phone's screen too,
-  // as much of it as fits under the game's last line: with large text on a
-  // short screen, the button scrolled into view took the score off the top.
-  // The focus stays in the input, where Enter plays again.
+  // The end of a game: what to press for a new one. The focus stays in the
+  // input, where Enter plays again.
   let playing = true;
   function ended() {
     playing = false;
     notice.textContent = 'ゲームが終わりました。Enter キーか「もう一度遊ぶ」で新しいゲームを始めます。';
     again.hidden = false;
     field.focus({preventScroll: true});
-    // In the page's own coordinates, within what the screen shows of it
-    // (a phone's keyboard covers some of the window).
-    const view = window.visualViewport;
-    const viewTop = view ? view.pageTop : scrollY;
-    const viewHeight = view ? view.height : innerHeight;
-    const top = lastWords().getBoundingClientRect().top + scrollY;
-    const bottom = again.getBoundingClientRect().bottom + scrollY;
-    scrollBy(0, Math.min(top, Math.max(viewTop, bottom - viewHeight)) - viewTop);
   }
 
   // A fresh game, with none of the last one's lines.
@@ -165,7 +133,7 @@
     }
   });
 
-  window.Module = {lines: [], onLine: null, ended};
+  Module.ended = ended;
 
   // The page's one Trusted Types policy, the one its own policy names: it
   // makes a script of the game's own script, as unpacked from its data
