@@ -21,7 +21,12 @@ module.exports = [
   {
     // The page's console, put before Emscripten's script, inside its scope,
     // file after file: each part is one name that the parts after it use.
-    files: ['web/script/code_page_932.js', 'web/script/kept_lines.js', 'web/script/transcript.js'],
+    files: [
+      'web/script/code_page_932.js',
+      'web/script/kept_lines.js',
+      'web/script/learning_platform.js',
+      'web/script/transcript.js',
+    ],
     languageOptions: {sourceType: 'script', globals: {...globals.browser, Module: 'writable'}},
     rules: {'no-unused-vars': ['error', {vars: 'local'}]},
   },
@@ -34,6 +39,7 @@ module.exports = [
         Module: 'writable',
         codePage932: 'readonly',
         keptLines: 'readonly',
+        learningPlatform: 'readonly',
         transcript: 'readonly',
       },
     },

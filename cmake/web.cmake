@@ -32,7 +32,8 @@ include(${PROJECT_SOURCE_DIR}/cmake/icon.cmake)
 # (module.js) and its listeners and start (start.js), in one inline script.
 # The console goes before Emscripten's script, in its scope, in the order
 # that each stands on the one before: the code page 932 conversion, the
-# kept lines, the transcript, the console host with the game's lifecycle.
+# kept lines, the learning platform, the transcript, the console host with
+# the game's lifecycle.
 # The game is linked as a script and its wasm, in a folder of its own, away
 # from the command's script; the step after, web/build/make_pages.js, puts
 # both into the shell gzipped, seals the page with its policy and makes the
@@ -51,7 +52,7 @@ set(PERUKO_PAGE_SCRIPT "${page_script}")
 configure_file(${PROJECT_SOURCE_DIR}/web/page/peruko-quiz.html ${page_shell} @ONLY)
 set(page_console "")
 set(pre_js "")
-foreach(part code_page_932 kept_lines transcript console_host)
+foreach(part code_page_932 kept_lines learning_platform transcript console_host)
     set(file ${PROJECT_SOURCE_DIR}/web/script/${part}.js)
     list(APPEND page_console ${file})
     # One option each: a plain --pre-js given twice would be given once.

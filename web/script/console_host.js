@@ -1,7 +1,7 @@
 // The game's console in the page: code page 932 in and out, one typed line
 // per read, and the game's lifecycle. Put before Emscripten's script for the
-// page, inside its scope, after the conversion, the kept lines and the
-// transcript, as web/node/node_host.js is for the Node command. The game
+// page, inside its scope, after the conversion, the kept lines, the
+// learning platform and the transcript, as web/node/node_host.js is for the Node command. The game
 // writes its own bytes and reads one submitted line per read; this host
 // only shows the one and hands over the other. Everything else is the
 // game's. What it shares with the page's own script is Module's fields,
@@ -10,9 +10,10 @@
   'use strict';
 
   // The line being read (its text, the bytes of it not read yet, and
-  // whether it is a replayed one, kept already), and how many of the
-  // queue's first lines are replayed.
+  // whether it is a replayed one, kept already), the last one read, and
+  // how many of the queue's first lines are replayed.
   let reading;
+  let lastRead;
   let replays;
 
   // The next line of the queue, whenever it was typed.
@@ -57,10 +58,24 @@
       }
       const line = reading;
       reading = null;
+      lastRead = line;
       if (!line.replayed) {
         keptLines.add(line.text);
+        learningPlatform.read(line.text);
       }
       return line.bytes;
+    },
+    // What the game made of a question and of a game, for the learning
+    // platform; a replayed line's question was reported when it was typed.
+    questionPlayed(number, answer, won) {
+      if (!lastRead.replayed) {
+        learningPlatform.questionPlayed(number, answer, won, lastRead.text);
+      }
+    },
+    gameScored(score) {
+      if (!lastRead.replayed) {
+        learningPlatform.gameScored(score);
+      }
     },
   };
   Module.toCodePage932 = codePage932.encode;
@@ -69,9 +84,11 @@
   function reset(first) {
     codePage932.reset();
     reading = null;
+    lastRead = null;
     replays = 0;
     if (!first) {
       keptLines.clear();
+      learningPlatform.newGame();
     }
     transcript.begin(first);
   }
@@ -89,9 +106,12 @@
   // call's spread of a long game's lines would pass the engine's limit on
   // arguments.
   reset(true);
+  // A platform's attempt replaces the tab's store: a resumed one replays
+  // its game and reads what was typed after, a fresh one is a fresh game.
   Module.onRuntimeInitialized = () => {
-    const kept = keptLines.load();
-    Module.lines = kept.concat(Module.lines);
+    const resumed = learningPlatform.start(() => Module.lines.slice(replays));
+    const kept = resumed ? keptLines.resume(resumed.replayed) : keptLines.load();
+    Module.lines = kept.concat(resumed ? resumed.typed : [], Module.lines);
     replays = kept.length;
     play();
     // The encoder's first use, while the player reads the opening.

@@ -43,6 +43,13 @@ const keptLines = (() => {
     return kept;
   }
 
+  // A game that another store kept, to be kept here from now on.
+  function resume(lines) {
+    clear();
+    kept = lines.slice();
+    return kept;
+  }
+
   // A line the game has read, to be kept at the next save.
   function add(line) {
     if (kept) {
@@ -72,5 +79,5 @@ const keptLines = (() => {
     forget();
   }
 
-  return {load, add, save, clear, forget};
+  return {load, resume, add, save, clear, forget};
 })();

@@ -12,6 +12,8 @@ window.Module = {
   whenIdle: null,
   // ended(): a game has ended; the page offers a new one.
   ended: null,
+  // tell(text): the page says it in its notice.
+  tell: null,
   // The game's wasm, unpacked from the page: Emscripten's own field.
   wasmBinary: null,
 

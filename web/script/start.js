@@ -134,6 +134,10 @@
   });
 
   Module.ended = ended;
+  Module.tell = (text) => {
+    connect();
+    notice.textContent = text;
+  };
 
   // The page's one Trusted Types policy, the one its own policy names: it
   // makes a script of the game's own script, as unpacked from its data
