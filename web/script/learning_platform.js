@@ -14,6 +14,8 @@ const learningPlatform = (() => {
   //
   // Emscripten's minifier, which this script goes through, takes no
   // optional chaining, and loses a destructuring's names: neither is here.
+  const two = (number) => String(number).padStart(2, '0');
+
   const kVersions = [
     {
       api: 'API_1484_11',
@@ -64,11 +66,9 @@ const learningPlatform = (() => {
       exit: 'cmi.core.exit',
       exitDone: '',
       sessionTime: 'cmi.core.session_time',
-      // Two digits of hours, as every platform takes them, up to 99.
+      // Two digits of hours, as every platform takes them, below 100.
       duration: (seconds) =>
-        [Math.min(Math.floor(seconds / 3600), 9999), Math.floor(seconds / 60) % 60, seconds % 60]
-          .map((part) => String(part).padStart(2, '0'))
-          .join(':'),
+        `${two(Math.min(Math.floor(seconds / 3600), 9999))}:${two(Math.floor(seconds / 60) % 60)}:${two(seconds % 60)}`,
       interactions: 'cmi.interactions',
       response: 'student_response',
       responseLimit: 255,
@@ -170,6 +170,12 @@ const learningPlatform = (() => {
     }
   }
 
+  // The learner's own time, to the second, as 2004 writes it: with no zone,
+  // which not every platform takes in the form that it allows.
+  const localTime = (date) =>
+    `${date.getFullYear()}-${two(date.getMonth() + 1)}-${two(date.getDate())}` +
+    `T${two(date.getHours())}:${two(date.getMinutes())}:${two(date.getSeconds())}`;
+
   // Lines as ASCII: some platforms keep nothing else.
   const ascii = (text) =>
     text.replace(/[\u007f-\uffff]/g, (unit) => `\\u${unit.charCodeAt(0).toString(16).padStart(4, '0')}`);
@@ -259,7 +265,7 @@ const learningPlatform = (() => {
     set(`${at}.id`, `question-${number}`);
     set(`${at}.type`, 'fill-in');
     if (version.timestamp) {
-      set(`${at}.timestamp`, new Date().toISOString().slice(0, 19) + 'Z');
+      set(`${at}.timestamp`, localTime(new Date()));
     }
     if (response) {
       set(`${at}.${version.response}`, [...response].slice(0, version.responseLimit).join(''));
