@@ -104,7 +104,7 @@ add_custom_target(pages ALL DEPENDS ${PROJECT_BINARY_DIR}/peruko-quiz.html ${sit
 
 # The command: node peruko-quiz.js.
 set(node_host ${PROJECT_SOURCE_DIR}/web/node/node_host.js)
-add_executable(peruko-quiz-node src/main.cpp)
+add_executable(peruko-quiz-node ${game_main})
 target_link_libraries(peruko-quiz-node PRIVATE quiz)
 set_target_properties(peruko-quiz-node PROPERTIES
     OUTPUT_NAME peruko-quiz

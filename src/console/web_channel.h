@@ -9,6 +9,21 @@
 //                    input), or of null when the read failed
 //   inputIsConsole, outputIsConsole
 //
+// and, for a host that keeps the player's results, such as a learning
+// platform's, two calls that the game's web entry (src/web_main.cpp) makes
+// where the host has them; what they return is not looked at, and what they
+// throw is let go:
+//
+//   questionPlayed(number, answerWord, won)
+//                    once a question played has written its last line: its
+//                    number (1 to 16), its answer word (a string of ASCII
+//                    letters), and true for a correct guess, false for a
+//                    question lost or given up
+//   gameScored(score)
+//                    once a game, when the score line has been written, with
+//                    the score it shows (0 to 5), also for a game that ended
+//                    early; before the closing pause's read
+//
 // A read waits for the host without blocking it: the game is suspended with
 // ASYNCIFY until the promise settles.
 #pragma once

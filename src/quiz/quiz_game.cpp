@@ -7,7 +7,7 @@
 
 namespace quiz {
 
-int QuizGame(console::Console& console) {
+int QuizGame(console::Console& console, GameReport& report) {
     // 1. A fresh game.
     AskedMarks asked{};
     GameState state;
@@ -44,14 +44,17 @@ int QuizGame(console::Console& console) {
         console.printLine(entry->letterCountText);
         console.printLine(texts::kGiveUpHelp);
         mark += 1;
+        const std::int32_t scoreBefore = state.score;
         playQuestion(console, state.currentEntry->answerWord, state);
         state.questionsPlayed += 1;
+        report.questionPlayed(*entry, state.score > scoreBefore);
     }
 
     // 10. The score line, such as 点数=3/5.
     console.printText(texts::kScore);
     console.printNumber(state.score);
     console.printLine(texts::kOutOfFive);
+    report.gameScored(state.score);
 
     // 11. One more character, whatever it is, before the game ends.
     char ch = 0;
@@ -59,6 +62,11 @@ int QuizGame(console::Console& console) {
 
     // 12. The exit status.
     return 0;
+}
+
+int QuizGame(console::Console& console) {
+    GameReport none;
+    return QuizGame(console, none);
 }
 
 }  // namespace quiz

@@ -5,10 +5,15 @@
 #include <cstdint>
 
 #include "console/console.h"
+#include "quiz/game_report.h"
 
 namespace quiz {
 
-// Plays one game on `console` and returns the exit status, 0.
+// Plays one game on `console` and returns the exit status, 0. `report` hears
+// of each question played and of the score.
+int QuizGame(console::Console& console, GameReport& report);
+
+// The same game, its results kept by no one.
 int QuizGame(console::Console& console);
 
 }  // namespace quiz
