@@ -9,12 +9,22 @@ const {reloadFrame} = require('./frames.js');
 
 const kTimeoutMs = 20000;
 
-// A tab, or with `framed` the game inside the tab's first frame: keys go to
-// whatever has the focus, everything else into the frame.
-function wrapPage(name, page, errors, framed) {
+// A tab, or with `framed` the game inside the tab's first frame, as deep as
+// frames go, or with `opened` the game in a window that the tab opened: keys
+// go to whatever has the focus, everything else into the game's document;
+// the tab's own is reached by evaluateTab and waitForTab.
+function wrapPage(name, tab, errors, {framed = false, opened = null} = {}) {
+  const page = opened ?? tab;
   const requests = [];
   page.on('request', (request) => requests.push(request.url()));
-  const target = framed ? () => page.mainFrame().childFrames()[0] : () => page;
+  const deepest = () => {
+    let frame = page.mainFrame();
+    while (frame.childFrames().length > 0) {
+      frame = frame.childFrames()[0];
+    }
+    return frame;
+  };
+  const target = framed ? deepest : () => page;
   const wrapped = {
     raw: page,
     goto: (url) => page.goto(url),
@@ -23,6 +33,8 @@ function wrapPage(name, page, errors, framed) {
     inject: (source) => target().evaluate(source),
     // Polled on a timer: a tab behind another draws no frames to poll on.
     waitFor: (fn, ...args) => target().waitForFunction(fn, {timeout: kTimeoutMs, polling: 50}, ...args),
+    evaluateTab: (fn, ...args) => tab.evaluate(fn, ...args),
+    waitForTab: (fn, ...args) => tab.waitForFunction(fn, {timeout: kTimeoutMs, polling: 50}, ...args),
     typeText: (text) => page.keyboard.type(text),
     async typeLine(text) {
       await page.keyboard.type(text);
@@ -55,7 +67,12 @@ function wrapPage(name, page, errors, framed) {
       }
       return {violations: report.violations, errors: [...errors, ...report.errors]};
     },
-    close: () => page.close(),
+    close: async () => {
+      if (opened && !opened.isClosed()) {
+        await opened.close();
+      }
+      await tab.close();
+    },
   };
   return wrapped;
 }
@@ -132,6 +149,7 @@ async function launch(name, executablePath) {
         watch = false,
         early = null,
         framed = false,
+        opened = false,
       } = {},
     ) {
       const page = await (await browserFor({fontSize, colorScheme})).newPage();
@@ -170,7 +188,12 @@ async function launch(name, executablePath) {
           await session.send('Log.enable');
         }
       }
-      const wrapped = wrapPage(name, page, errors, framed);
+      if (opened) {
+        const popup = new Promise((resolve) => page.once('popup', resolve));
+        await page.goto(url);
+        return wrapPage(name, page, errors, {opened: await popup});
+      }
+      const wrapped = wrapPage(name, page, errors, {framed});
       await wrapped.goto(url);
       return wrapped;
     },

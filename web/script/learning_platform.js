@@ -238,7 +238,8 @@ const learningPlatform = (() => {
       commit();
     }
     addEventListener('visibilitychange', () => {
-      if (document.visibilityState === 'hidden') {
+      // Hidden as it is left, too, after its session has finished.
+      if (document.visibilityState === 'hidden' && !finished) {
         keepGame(unreadLines());
         commit();
       }
