@@ -1,7 +1,8 @@
 // ESLint's recommended rules over the page's script and console, the Node
-// command's harness, the site's worker, the build's step that makes the
-// pages, and the page's tests and benchmark. The packages come from the
-// page tests' lockfile, installed in the build's own folder (NODE_PATH).
+// command's harness, the site's worker, the build's steps that make the
+// pages and the SCORM packages, and the page's tests and benchmark. The
+// packages come from the page tests' lockfile, installed in the build's own
+// folder (NODE_PATH).
 'use strict';
 
 const js = require('@eslint/js');
@@ -50,7 +51,8 @@ module.exports = [
     languageOptions: {globals: {...globals.node, Module: 'writable'}},
   },
   {
-    // The build's step that seals the pages and makes the site, under Node.
+    // The build's steps that seal the pages, make the site and make the SCORM
+    // packages, under Node.
     files: ['web/build/**/*.js'],
     languageOptions: {globals: globals.node},
   },

@@ -2,9 +2,9 @@
 # `sha256sum -c` checks there, the same bytes from every build of one commit:
 # the Debian package from a build of its own in deb/, with Debian's flags and
 # the program in games; the Windows zip from the cross build in windows/; the
-# page and the site's zip from the web build in web/. Everything is dated by
-# SOURCE_DATE_EPOCH, or else by the last commit. Where a tool or the
-# package's maintainer is missing, dist fails, naming it.
+# page, the site's zip and the SCORM packages' zips from the web build in
+# web/. Everything is dated by SOURCE_DATE_EPOCH, or else by the last commit.
+# Where a tool or the package's maintainer is missing, dist fails, naming it.
 include(ExternalProject)
 
 find_program(DPKG dpkg)
@@ -101,6 +101,17 @@ set(making
     COMMAND ${CMAKE_COMMAND} -E chdir ${web_dir} ${CMAKE_COMMAND} -E tar cf ${site_zip} --format=zip site nginx
     COMMAND ${as_released} ${CMAKE_COMMAND} -DZIP_FILE=${web_dir}/${site_zip} -P ${CMAKE_SOURCE_DIR}/cmake/reproducible_zip.cmake)
 list(APPEND downloads ${web_dir}/${site_zip})
+# Each SCORM package as one zip, from the folder that the web build leaves in
+# web/scorm12 or web/scorm2004, with its files at the zip's root, where a
+# learning platform looks for imsmanifest.xml.
+foreach(package scorm12 scorm2004)
+    set(package_zip peruko-quiz-${PROJECT_VERSION}-${package}.zip)
+    list(APPEND making
+        COMMAND ${CMAKE_COMMAND} -E chdir ${web_dir}/${package} ${CMAKE_COMMAND} -E tar cf ../${package_zip} --format=zip .
+        COMMAND ${as_released} ${CMAKE_COMMAND} -DZIP_FILE=${web_dir}/${package_zip}
+            -P ${CMAKE_SOURCE_DIR}/cmake/reproducible_zip.cmake)
+    list(APPEND downloads ${web_dir}/${package_zip})
+endforeach()
 
 set(dist_dir ${CMAKE_BINARY_DIR}/dist)
 list(TRANSFORM downloads REPLACE "^.*/" "" OUTPUT_VARIABLE download_names)

@@ -2,7 +2,8 @@
 # order of name, dated by SOURCE_DATE_EPOCH, with the permissions 644 or 755
 # and no owner, as Debian's strip-nondeterminism leaves them. CPack runs it
 # after it packs (CPACK_POST_BUILD_SCRIPTS), on the zips among
-# CPACK_PACKAGE_FILES; dist runs it on the site's zip, as
+# CPACK_PACKAGE_FILES; dist runs it on the site's and the SCORM packages'
+# zips, as
 #   cmake -DZIP_FILE=FILE -P reproducible_zip.cmake
 # Without SOURCE_DATE_EPOCH a zip keeps the build's times, as CPack's other
 # packages do.

@@ -102,6 +102,28 @@ add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/peruko-quiz.html ${site_files}
     VERBATIM)
 add_custom_target(pages ALL DEPENDS ${PROJECT_BINARY_DIR}/peruko-quiz.html ${site_files})
 
+# The page for a school's learning platform, as two SCORM packages, 1.2 and
+# 2004 4th Edition, in scorm12/ and scorm2004/: each the page, the schemas
+# of web/scorm/schemas that its manifest names, and the manifest, which
+# web/build/make_packages.js writes with this project's version. dist zips
+# each folder as it stands.
+set(make_packages ${PROJECT_SOURCE_DIR}/web/build/make_packages.js)
+file(GLOB scorm_schemas CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/scorm/schemas/1.2/*
+    ${PROJECT_SOURCE_DIR}/web/scorm/schemas/2004/*)
+set(scorm_files "")
+foreach(package scorm12 scorm2004)
+    list(APPEND scorm_files ${PROJECT_BINARY_DIR}/${package}/imsmanifest.xml ${PROJECT_BINARY_DIR}/${package}/peruko-quiz.html)
+endforeach()
+add_custom_command(OUTPUT ${scorm_files}
+    COMMAND ${NODE} ${make_packages} --version=${PROJECT_VERSION} ${PROJECT_BINARY_DIR}/peruko-quiz.html
+        ${PROJECT_SOURCE_DIR}/web/scorm/schemas ${PROJECT_BINARY_DIR}
+    DEPENDS ${PROJECT_BINARY_DIR}/peruko-quiz.html ${make_packages} ${scorm_schemas}
+    VERBATIM)
+# After the pages target, so that the page's command runs there alone, not
+# again here at the same time.
+add_custom_target(scorm_packages ALL DEPENDS ${scorm_files})
+add_dependencies(scorm_packages pages)
+
 # The command: node peruko-quiz.js.
 set(node_host ${PROJECT_SOURCE_DIR}/web/node/node_host.js)
 add_executable(peruko-quiz-node ${game_main})

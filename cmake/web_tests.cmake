@@ -84,6 +84,18 @@ else()
     endforeach()
 endif()
 
+# The SCORM packages as a learning platform reads them: each manifest
+# against its package's schemas with xmllint, what they let through, and
+# the files it lists.
+find_program(XMLLINT xmllint)
+if(XMLLINT)
+    add_test(NAME web.scorm_packages
+        COMMAND bash ${CMAKE_SOURCE_DIR}/tests/scorm/scorm_packages_test.sh ${web_dir}/peruko-quiz.html ${web_dir})
+    set_tests_properties(web.scorm_packages PROPERTIES ENVIRONMENT "XMLLINT=${XMLLINT}" TIMEOUT 120)
+else()
+    add_skipped_test(web.scorm_packages "xmllint is missing (Debian: libxml2-utils): the SCORM packages' manifests")
+endif()
+
 if(NOT (NPM AND (CHROMIUM OR FIREFOX OR MINIBROWSER)))
     add_skipped_test(web.page "npm, or every browser, is missing: the page's tests in browsers")
     return()
