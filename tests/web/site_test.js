@@ -23,6 +23,7 @@ const {launch} = require('./puppeteer_driver.js');
 const {dialogue, kOpening, playDialogue, playWholeGame} = require('./playing.js');
 const {startHost, hostNames, skipReason, kFolder} = require('./hosts.js');
 const {everyAnswer} = require('../../web/build/headers.js');
+const {servedFiles} = require('../../web/build/make_pages.js');
 
 const browserName = process.env.PERUKO_BROWSER;
 const pagePath = process.env.PERUKO_PAGE;
@@ -174,10 +175,7 @@ for (const name of hostNames) {
       await site.stop();
       // Every request was for a file of the site, and none for the host's
       // own files, which Apache refuses.
-      const files = ['', ...fs.readdirSync(siteDir, {recursive: true})]
-        .map((file) => file.split(path.sep).join('/'))
-        .filter((file) => !['_headers', '.htaccess'].includes(file))
-        .map((file) => kFolder + file);
+      const files = ['', ...servedFiles(siteDir)].map((file) => kFolder + file);
       assert.deepEqual(
         site.requests().filter((request) => !files.includes(request)),
         [],
