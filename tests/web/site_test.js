@@ -382,16 +382,14 @@ async function serveSchoolPage(t) {
   };
 }
 
-// The school's page, and the frame that it holds once the page has loaded,
-// the frame's own document with it; and the headers that the game's host
-// sent with the frame's page.
+// The school's page, through the driver into the frame that it holds once
+// the page has loaded; and the headers that the game's host sent with the
+// frame's page.
 async function openFramed(url, site) {
-  const page = await browser.raw.newPage();
-  const answered = page.waitForResponse((response) => response.url() === site.url);
-  await page.goto(url, {waitUntil: 'load'});
-  const headers = (await answered).headers();
-  const frame = await (await page.$('iframe')).contentFrame();
-  return {page, frame, headers};
+  const page = await browser.open('about:blank', {framed: true});
+  const answered = page.raw.waitForResponse((response) => response.url() === site.url);
+  await page.goto(url);
+  return {page, headers: (await answered).headers()};
 }
 
 describe("built to be framed by the school's own site", () => {
@@ -412,25 +410,18 @@ describe("built to be framed by the school's own site", () => {
         // The frame holds no focus until the player gives it one.
         const school = await openFramed(`${pages.school}/`, site);
         assert.deepEqual(framing(school.headers), kFraming);
-        const framed = {
-          waitFor: (fn, ...args) => school.frame.waitForFunction(fn, {timeout: 20000, polling: 50}, ...args),
-          evaluate: (fn, ...args) => school.frame.evaluate(fn, ...args),
-          async typeLine(text) {
-            await school.page.keyboard.type(text);
-            await school.page.keyboard.press('Enter');
-          },
-        };
-        assert.notEqual(await school.frame.$('#transcript'), null, "the school's frame holds no game");
-        await school.frame.click('#line');
-        await playDialogue(framed, dialogue.slice(1, 2));
+        const holdsGame = (page) => page.evaluate(() => document.getElementById('transcript') !== null);
+        assert.ok(await holdsGame(school.page), "the school's frame holds no game");
+        await school.page.click('#line');
+        await playDialogue(school.page, dialogue.slice(1, 2));
         await school.page.close();
 
         // The same answer, which the browser holds to the other site's
         // page: the frame is its own error page, never the game's.
         const other = await openFramed(`${pages.other}/`, site);
         assert.deepEqual(framing(other.headers), kFraming);
-        assert.equal(await other.frame.$('#transcript'), null);
-        assert.equal(await other.frame.evaluate(() => typeof Module), 'undefined');
+        assert.equal(await holdsGame(other.page), false);
+        assert.equal(await other.page.evaluate(() => typeof Module), 'undefined');
         await other.page.close();
       },
     );
