@@ -11,7 +11,6 @@ const {test, before, after} = require('node:test');
 const assert = require('node:assert/strict');
 const {execFileSync} = require('node:child_process');
 const fs = require('node:fs');
-const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 const {pathToFileURL} = require('node:url');
@@ -28,7 +27,7 @@ const {
   playDialogue,
   playWholeGame,
 } = require('./playing.js');
-const {serveSite} = require('./site_server.js');
+const {serveSite, serveHeldPage, serveFramingPage} = require('./servers.js');
 
 const pagePath = process.env.PERUKO_PAGE;
 const pageUrl = pathToFileURL(pagePath).href;
@@ -85,44 +84,12 @@ async function reloadFresh(page) {
 const typedLines = (page) =>
   page.evaluate(() => [...document.querySelectorAll('#transcript .typed')].map((line) => line.textContent));
 
-// The page from a web server of the test's own, on this machine.
-async function servePage() {
-  const server = http.createServer((request, response) => {
-    response.writeHead(200, {'Content-Type': 'text/html; charset=utf-8'});
-    response.end(fs.readFileSync(pagePath));
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return {url: `http://127.0.0.1:${server.address().port}/peruko-quiz.html`, close: () => server.close()};
-}
-
-// The page from a web server of the test's own that sends it up to the end
-// of the input's tag and holds the rest until `held()`'s release is called,
-// one page a request; any other path is a blank page of the same origin. No
-// real server stops a document at a byte of its choosing.
-async function serveHeldPage() {
-  const html = fs.readFileSync(pagePath);
-  const cut = html.indexOf('>', html.indexOf('<input id="line"')) + 1;
-  const waiting = [];
-  const releases = [];
-  const server = http.createServer((request, response) => {
-    response.writeHead(200, {'Content-Type': 'text/html; charset=utf-8'});
-    if (request.url !== '/peruko-quiz.html') {
-      response.end('<!doctype html><title>blank</title>');
-      return;
-    }
-    response.write(html.subarray(0, cut));
-    const release = () => response.end(html.subarray(cut));
-    (waiting.shift() ?? ((resolve) => releases.push(resolve)))(release);
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  const origin = `http://127.0.0.1:${server.address().port}`;
-  return {
-    url: `${origin}/peruko-quiz.html`,
-    blank: `${origin}/blank.html`,
-    held: () =>
-      releases.length > 0 ? Promise.resolve(releases.shift()) : new Promise((resolve) => waiting.push(resolve)),
-    close: () => server.close(),
-  };
+// The page from a web server of the test's own, with none of the site's
+// headers.
+async function servePage(t) {
+  const server = await serveSite(path.dirname(pagePath), '/', {headers: {}});
+  t.after(() => server.close());
+  return `${server.url}${path.basename(pagePath)}`;
 }
 
 test('the page is one file of at most 100 KB', () => {
@@ -515,7 +482,7 @@ testNeeding(
   'typingWhileLoading',
   'Enter with a line as soon as the input exists is answered, every time',
   async (t) => {
-    const server = await serveHeldPage();
+    const server = await serveHeldPage(pagePath);
     t.after(() => server.close());
     const page = await browser.open(server.blank);
     if (page.slowDown) {
@@ -621,25 +588,21 @@ test("where the opening in the page is not what the game writes, the game's own 
   }
 });
 
-test('the page plays from a web server as it plays from disk', async () => {
-  const server = await servePage();
-  const page = await browser.open(server.url);
+test('the page plays from a web server as it plays from disk', async (t) => {
+  const page = await browser.open(await servePage(t));
   await waitReady(page);
   await page.typeLine('1');
   await waitShown(page, kOpening + '1\n' + kChoose);
   await page.close();
-  server.close();
 });
 
-testNeeding('requests', 'nothing is requested beyond the page, from disk or from a web server', async () => {
-  const server = await servePage();
-  for (const url of [pageUrl, server.url]) {
+testNeeding('requests', 'nothing is requested beyond the page, from disk or from a web server', async (t) => {
+  for (const url of [pageUrl, await servePage(t)]) {
     const page = await browser.open(url);
     await playDialogue(page, dialogue.slice(1, 4));
     assert.deepEqual(otherRequests(page, url), [], url);
     await page.close();
   }
-  server.close();
 });
 
 test('Japanese through an input method: a full-width digit misses, an ideographic space closes', async () => {
@@ -978,26 +941,20 @@ async function serveFrames(kind) {
     headers: kind.top ? {'Content-Security-Policy': 'sandbox allow-scripts'} : {},
   });
   const gameUrl = site ? game.url : `${game.url}${path.basename(pagePath)}`;
+  if (kind.top) {
+    return {url: gameUrl, close: game.close};
+  }
   const attribute = (text) => text.replaceAll('&', '&amp;').replaceAll('"', '&quot;');
-  const frame = kind.srcdoc
-    ? `<iframe ${kind.frame} srcdoc="${attribute(fs.readFileSync(pagePath, 'utf8'))}"></iframe>`
-    : `<iframe ${kind.frame} src="${gameUrl}"></iframe>`;
-  const host = http.createServer((request, response) => {
-    response.writeHead(200, {'Content-Type': 'text/html; charset=utf-8'});
-    response.end(
-      '<!doctype html><html lang="en"><title>A class\'s page</title><link rel="icon" href="data:,">' +
-        `<h1>Today's game</h1>\n<style>iframe { width: 100%; height: 30rem; }</style>${frame}`,
-    );
-  });
-  await new Promise((resolve) => host.listen(0, '127.0.0.1', resolve));
+  const host = await serveFramingPage(
+    kind.srcdoc
+      ? `<iframe ${kind.frame} srcdoc="${attribute(fs.readFileSync(pagePath, 'utf8'))}"></iframe>`
+      : `<iframe ${kind.frame} src="${gameUrl}"></iframe>`,
+  );
   return {
-    url: kind.top ? gameUrl : `http://localhost:${host.address().port}/`,
+    url: host.url,
     close: async () => {
       await game.close();
-      await new Promise((resolve) => {
-        host.close(resolve);
-        host.closeAllConnections();
-      });
+      await host.close();
     },
   };
 }

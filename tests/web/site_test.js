@@ -15,13 +15,13 @@ const assert = require('node:assert/strict');
 const {execFileSync} = require('node:child_process');
 const crypto = require('node:crypto');
 const fs = require('node:fs');
-const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 const {pathToFileURL} = require('node:url');
 const {launch} = require('./puppeteer_driver.js');
 const {dialogue, kOpening, playDialogue, playWholeGame} = require('./playing.js');
 const {startHost, hostNames, skipReason, kFolder} = require('./hosts.js');
+const {serveSchoolPage} = require('./servers.js');
 const {everyAnswer} = require('../../web/build/headers.js');
 const {servedFiles} = require('../../web/build/make_pages.js');
 
@@ -350,38 +350,6 @@ test(
   },
 );
 
-// A school's own page that frames the game, as its learning platform or
-// class site would: a server of the test's own, since it stands for the
-// school's site, not for the game's host. It answers on 127.0.0.1 for two
-// origins, http://localhost:PORT, the school's, which the build names, and
-// http://127.0.0.1:PORT, another site's, which it does not.
-async function serveSchoolPage(t) {
-  let framed = 'about:blank';
-  const server = http.createServer((request, response) => {
-    response.writeHead(200, {'Content-Type': 'text/html; charset=utf-8'});
-    response.end(
-      '<!DOCTYPE html><html lang="ja"><head><title>1年2組</title></head><body>' +
-        `<iframe src="${framed}" title="ペルコクイズ" width="400" height="700"></iframe></body></html>`,
-    );
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  t.after(
-    () =>
-      new Promise((resolve) => {
-        server.close(resolve);
-        server.closeAllConnections();
-      }),
-  );
-  const {port} = server.address();
-  return {
-    school: `http://localhost:${port}`,
-    other: `http://127.0.0.1:${port}`,
-    frame(url) {
-      framed = url;
-    },
-  };
-}
-
 // The school's page, through the driver into the frame that it holds once
 // the page has loaded; and the headers that the game's host sent with the
 // frame's page.
@@ -398,7 +366,10 @@ describe("built to be framed by the school's own site", () => {
       `from ${name}: the school's page frames the game and plays a line; another site's page gets no game`,
       {skip: skipReason(name)},
       async (t) => {
-        const pages = await serveSchoolPage(t);
+        // The school's origin, which the build names, and another site's,
+        // which it does not.
+        const pages = await serveSchoolPage();
+        t.after(() => pages.close());
         const build = makeSite(t, {frameAncestors: pages.school});
         const site = await startHost(name, build.site, build.nginx);
         t.after(() => site.close());

@@ -7,9 +7,9 @@
 'use strict';
 
 const {spawn} = require('node:child_process');
-const net = require('node:net');
 const {watchSource, reportExpression} = require('./policy.js');
 const {reloadFrame} = require('./frames.js');
+const {freePort} = require('./servers.js');
 
 const kStepTimeoutMs = 60000;
 const kWaitTimeoutMs = 20000;
@@ -20,14 +20,6 @@ const kControl = '\uE009';
 const kTab = '\uE004';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-async function freePort() {
-  const server = net.createServer();
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  const {port} = server.address();
-  await new Promise((resolve) => server.close(resolve));
-  return port;
-}
 
 // One WebDriver command; every one has its own timeout, since a session
 // asked for without a display never answers.
