@@ -1,10 +1,10 @@
 // The page as a player uses it, in a real browser: lines typed into its
 // input, Japanese committed as an input method commits it, and what its
-// transcript shows read back. Each case is written once against a small
-// driver, puppeteer's in Chromium and Firefox and WebDriver's in WebKit; a
-// case that a driver cannot perform is skipped with its reason. The browser,
-// its path, the page and the whole game's dialogue come from the environment
-// that CTest sets.
+// transcript shows read back. Each case is written once against the
+// driver's contract (driver.js), puppeteer's backend in Chromium and Firefox
+// and WebDriver's in WebKit; a case that a backend cannot perform is skipped
+// with its reason. The browser, its path, the page and the whole game's
+// dialogue come from the environment that CTest sets.
 'use strict';
 
 const {test, before, after} = require('node:test');
@@ -27,6 +27,7 @@ const {
   playDialogue,
   playWholeGame,
 } = require('./playing.js');
+const {cannot, slowedDown} = require('./driver.js');
 const {serveSite, serveHeldPage, serveFramingPage} = require('./servers.js');
 
 const pagePath = process.env.PERUKO_PAGE;
@@ -45,12 +46,13 @@ after(async () => {
   await browser?.close();
 });
 
-// A case that needs what the driver cannot do is skipped with its reason.
-function testNeeding(capability, name, body) {
+// A case that needs `actions` of the driver (one or a list): where the
+// browser's cannot perform one, it is skipped with the contract's reason.
+function testNeeding(actions, name, body) {
   test(name, async (t) => {
-    const reason = browser.cannot[capability];
-    if (reason) {
-      t.skip(`${browserName}: ${reason}`);
+    const lacking = [actions].flat().find((action) => !browser.can(action));
+    if (lacking) {
+      t.skip(`${browserName}: ${cannot(lacking)}`);
       return;
     }
     await body(t);
@@ -60,8 +62,8 @@ function testNeeding(capability, name, body) {
 const focusedId = (page) => page.evaluate(() => document.activeElement?.id);
 
 // What the page asked for beyond `url` itself and data URLs.
-const otherRequests = (page, url) =>
-  page.requests().filter((requested) => requested !== url && !requested.startsWith('data:'));
+const otherRequests = async (page, url) =>
+  (await page.requests()).filter((requested) => requested !== url && !requested.startsWith('data:'));
 
 const openPage = (options) => browser.open(pageUrl, options);
 
@@ -250,7 +252,7 @@ function outOfView({boxes, height, width}) {
 // after the closing Enter the score is, then as much of the end as fits
 // under it, the input keeping the focus.
 testNeeding(
-  'settings',
+  ['viewport', 'fontSize'],
   'with large text on a short screen the input and the latest line stay in view, and the score ' + 'at the end',
   async (t) => {
     const phone = {deviceScaleFactor: 2.75, isMobile: true, hasTouch: true};
@@ -351,7 +353,7 @@ const drawnColours = (page, selector) =>
 // whichever scheme the player chose. A game played to its end first, so
 // that there is a line of the player's and the button to play again.
 testNeeding(
-  'settings',
+  'colorScheme',
   "the controls are at 7:1 and the player's lines in a colour of their own, in the light and the " + 'dark scheme',
   async (t) => {
     for (const colorScheme of ['light', 'dark']) {
@@ -478,42 +480,34 @@ async function inputWhileLoading(page) {
 // since where the page's own start (its frame, its idle callbacks, its
 // timer) falls around that moment differs from load to load. Each try plays
 // its game to the end, which the next load then does not replay.
-testNeeding(
-  'typingWhileLoading',
-  'Enter with a line as soon as the input exists is answered, every time',
-  async (t) => {
-    const server = await serveHeldPage(pagePath);
-    t.after(() => server.close());
-    const page = await browser.open(server.blank);
-    if (page.slowDown) {
-      await page.slowDown(15);
-    } else {
-      t.diagnostic(`${browserName}: the CPU is not slowed`);
-    }
-    for (let attempt = 1; attempt <= 20; attempt++) {
-      const loading = page.goto(server.url);
-      const release = await server.held();
-      // Asked from here, again and again: a wait that the page runs itself
-      // may have begun in the document before, before this one came, and
-      // Firefox keeps it there.
-      await inputWhileLoading(page);
-      // Tapped, as a player does where the autofocus has not given it the
-      // focus yet.
-      await page.click('#line');
-      await page.typeLine('2');
-      release();
-      await loading;
-      await waitShown(page, kOpening + '2\n' + kChoose);
-      assert.equal(await transcript(page), kOpening + '2\n' + kChoose, `try ${attempt}`);
-      await page.typeLine('x');
-      await waitShown(page, kChoose + 'x\n点数=0/5\n');
-      await page.typeLine('');
-      await waitEnded(page);
-    }
-    await page.slowDown?.(1);
-    await page.close();
-  },
-);
+testNeeding('actWhileLoading', 'Enter with a line as soon as the input exists is answered, every time', async (t) => {
+  const server = await serveHeldPage(pagePath);
+  t.after(() => server.close());
+  const page = await browser.open(server.blank);
+  const restore = await slowedDown(page, t, 15);
+  for (let attempt = 1; attempt <= 20; attempt++) {
+    const loading = page.goto(server.url);
+    const release = await server.held();
+    // Asked from here, again and again: a wait that the page runs itself
+    // may have begun in the document before, before this one came, and
+    // Firefox keeps it there.
+    await inputWhileLoading(page);
+    // Tapped, as a player does where the autofocus has not given it the
+    // focus yet.
+    await page.click('#line');
+    await page.typeLine('2');
+    release();
+    await loading;
+    await waitShown(page, kOpening + '2\n' + kChoose);
+    assert.equal(await transcript(page), kOpening + '2\n' + kChoose, `try ${attempt}`);
+    await page.typeLine('x');
+    await waitShown(page, kChoose + 'x\n点数=0/5\n');
+    await page.typeLine('');
+    await waitEnded(page);
+  }
+  await restore();
+  await page.close();
+});
 
 testNeeding('early', 'a browser that cannot unpack the game says so, under the opening', async () => {
   const page = await openPage({early: 'delete window.DecompressionStream;'});
@@ -546,11 +540,7 @@ test('a line typed at once after a reload comes after the replayed lines, as in 
   await waitReady(page);
   await page.typeLine(lines[0]);
   await waitShown(page, kChoose);
-  if (page.slowDown) {
-    await page.slowDown(15);
-  } else {
-    t.diagnostic(`${browserName}: the CPU is not slowed`);
-  }
+  const restore = await slowedDown(page, t, 15);
   await page.reload();
   await waitReady(page);
   await page.typeLine(lines[1]);
@@ -559,7 +549,7 @@ test('a line typed at once after a reload comes after the replayed lines, as in 
     await typedLines(page),
     lines.map((line) => line + '\n'),
   );
-  await page.slowDown?.(1);
+  await restore();
   await page.close();
 });
 
@@ -600,7 +590,7 @@ testNeeding('requests', 'nothing is requested beyond the page, from disk or from
   for (const url of [pageUrl, await servePage(t)]) {
     const page = await browser.open(url);
     await playDialogue(page, dialogue.slice(1, 4));
-    assert.deepEqual(otherRequests(page, url), [], url);
+    assert.deepEqual(await otherRequests(page, url), [], url);
     await page.close();
   }
 });
