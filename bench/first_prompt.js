@@ -26,7 +26,7 @@ const os = require('node:os');
 const path = require('node:path');
 const {pathToFileURL} = require('node:url');
 const {launch: launchDriver} = require('../tests/web/puppeteer_driver.js');
-const {serveSite} = require('../tests/web/site_server.js');
+const {serveSite} = require('../tests/web/servers.js');
 const {staticTwin, median, spread} = require('./twin.js');
 
 const kRounds = 150;

@@ -148,7 +148,7 @@ foreach(browser chrome firefox webkit)
             ${XVFB_RUN} --auto-servernum "--server-args=-noreset -screen 0 1024x768x24"
             ${DBUS_RUN_SESSION} -- ${NODE} ${CMAKE_SOURCE_DIR}/tests/web/screen_reader_test.js)
         set_tests_properties(web.screen_reader.${browser} PROPERTIES
-            ENVIRONMENT "NODE_PATH=${node_dir}/node_modules;PERUKO_PAGE=${web_dir}/peruko-quiz.html;PERUKO_BROWSER=${browser};PERUKO_BROWSER_PATH=${executable};PERUKO_AT_SPI_BUS_LAUNCHER=${AT_SPI_BUS_LAUNCHER}"
+            ENVIRONMENT "NODE_PATH=${node_dir}/node_modules;PERUKO_PAGE=${web_dir}/peruko-quiz.html;PERUKO_BROWSER=${browser};PERUKO_BROWSER_PATH=${executable};PERUKO_DIALOGUE=$<TARGET_FILE:print_dialogue>;PERUKO_AT_SPI_BUS_LAUNCHER=${AT_SPI_BUS_LAUNCHER}"
             TIMEOUT 900
             RESOURCE_LOCK screen_reader
             FIXTURES_REQUIRED web_packages)

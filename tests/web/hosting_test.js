@@ -16,9 +16,9 @@ const zlib = require('node:zlib');
 const os = require('node:os');
 const {startHost, skipReason} = require('./hosts.js');
 const {everyAnswer, headersFile, htaccessFile, nginxFile} = require('../../web/build/headers.js');
+const {servedFiles} = require('../../web/build/make_pages.js');
 
 const siteDir = process.env.PERUKO_SITE;
-const kHostFiles = ['_headers', '.htaccess'];
 // Every header that the host's files of any build may give, X-Frame-Options
 // among them: a host that sends one that _headers leaves out is wrong too.
 const kHeaderNames = everyAnswer().map(([name]) => name.toLowerCase());
@@ -71,14 +71,6 @@ const sent = (headers, names, expected) =>
       .filter(([name, value]) => value !== undefined || expected.has(name)),
   );
 
-// Every file of the site but the host's own, by its address in the site.
-const siteFiles = (folder) =>
-  fs
-    .readdirSync(folder, {recursive: true})
-    .map((file) => file.split(path.sep).join('/'))
-    .filter((file) => !kHostFiles.includes(file) && fs.statSync(path.join(folder, file)).isFile())
-    .sort();
-
 // The site as a build that names the sites that may frame it writes it:
 // only the host's files differ, which the build writes from headers.js.
 const kFramedBy = "'self' https://lms.example-school.jp https://*.example-school.jp:*";
@@ -87,7 +79,7 @@ function framedBuild() {
   const site = path.join(scratch, 'site');
   const nginx = path.join(scratch, 'nginx', 'peruko-quiz.conf');
   fs.cpSync(siteDir, site, {recursive: true});
-  fs.writeFileSync(path.join(site, '_headers'), headersFile(siteFiles(site), kFramedBy));
+  fs.writeFileSync(path.join(site, '_headers'), headersFile(servedFiles(site), kFramedBy));
   fs.writeFileSync(path.join(site, '.htaccess'), htaccessFile(kFramedBy));
   fs.mkdirSync(path.dirname(nginx));
   fs.writeFileSync(nginx, nginxFile(kFramedBy));
@@ -114,7 +106,7 @@ test('_headers says who may frame the site, with every answer and nowhere else',
     build.remove();
     for (const [header, value] of Object.entries(framing)) {
       assert.equal(rules.everyAnswer.get(header), value, `${name}: ${header}`);
-      const elsewhere = siteFiles(siteDir).filter((file) => rules.forAddress(`/${file}`).get(header) !== value);
+      const elsewhere = servedFiles(siteDir).filter((file) => rules.forAddress(`/${file}`).get(header) !== value);
       assert.deepEqual(elsewhere, [], `${name}: ${header}`);
     }
   }
@@ -140,7 +132,7 @@ for (const {name: buildName, make} of kBuilds) {
 
       test('every file: the headers that _headers gives, and its bytes gzipped with Vary where it is text', async () => {
         // The site's folder itself is its index.html.
-        const files = [['', 'index.html'], ...siteFiles(build.site).map((file) => [file, file])];
+        const files = [['', 'index.html'], ...servedFiles(build.site).map((file) => [file, file])];
         assert.ok(
           ['service-worker.js', 'manifest.webmanifest'].every((file) => files.some(([, each]) => each === file)),
         );

@@ -12,9 +12,9 @@
 
 const {spawn} = require('node:child_process');
 const fs = require('node:fs');
-const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
+const {freePort} = require('./servers.js');
 
 const kFolder = '/peruko-quiz/';
 const kStartMs = 10000;
@@ -119,18 +119,6 @@ const plain = {
 
 const kHosts = {nginx, apache, 'a host without headers': plain};
 
-// A port that was free a moment ago: nginx and Apache take no port 0.
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = net.createServer();
-    server.on('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const {port} = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
-
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // A test that ends the process before it closes its host leaves no server
@@ -155,6 +143,7 @@ async function startHost(name, siteDir, nginxFile = process.env.PERUKO_NGINX_FIL
   if (isRoot) {
     fs.chmodSync(scratch, 0o755);
   }
+  // nginx and Apache take no port 0.
   const port = await freePort();
   const [program, args] = host.configure({scratch, root, port, nginxFile});
   let output = '';

@@ -14,6 +14,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const puppeteer = require('puppeteer-core');
+const {chromiumArgs} = require('./puppeteer_driver.js');
 
 const kLocale = 'ja_JP.UTF-8';
 // Firefox takes many seconds on a slow machine before Orca reads its page.
@@ -160,18 +161,7 @@ async function openBrowser(name, executablePath, env, root, url) {
     userDataDir = path.join(root, 'chromium');
     fs.mkdirSync(path.join(userDataDir, 'Default'), {recursive: true});
     fs.writeFileSync(path.join(userDataDir, 'Default', 'Preferences'), JSON.stringify({translate: {enabled: false}}));
-    args.push(
-      '--force-renderer-accessibility',
-      '--disable-gpu',
-      '--disable-quic',
-      '--no-first-run',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-    );
-    if (process.getuid?.() === 0) {
-      args.push('--no-sandbox');
-    }
+    args.push('--force-renderer-accessibility', ...chromiumArgs());
   }
   return puppeteer.launch({
     browser: name,

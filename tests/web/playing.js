@@ -16,6 +16,12 @@ const kEnded = 'ゲームが終わりました';
 
 const transcript = (page) => page.evaluate(() => document.getElementById('transcript').textContent);
 
+// The player's lines as the transcript shows them, each once, in order.
+const typedLines = (page) =>
+  page.evaluate(() => [...document.querySelectorAll('#transcript .typed')].map((line) => line.textContent));
+
+const focusedId = (page) => page.evaluate(() => document.activeElement?.id);
+
 // Waits until `fn` holds in the page; a wait that times out says what the
 // page showed: the transcript's last lines, the element with the focus and
 // what the input holds, and whether the game has started.
@@ -62,6 +68,10 @@ async function waitEnded(page) {
   );
 }
 
+// The game started: it has looked at the tab's store, and its console,
+// whose encoder the page's cases call, is there.
+const waitGame = (page) => page.waitFor(() => window.Module?.calledRun);
+
 // A dialogue's typed line as it goes into the input: without its line end,
 // which Enter gives.
 const inputLine = (typed) => typed.replace(/\n$/, '');
@@ -96,6 +106,9 @@ module.exports = {
   kChoose,
   kEnded,
   transcript,
+  typedLines,
+  focusedId,
+  waitGame,
   waitShown,
   waitReady,
   waitEnded,

@@ -6,9 +6,9 @@
 //
 //   watchSource      the script to run first in each new document;
 //   reportExpression an expression that gives {violations, errors}, or null
-//                    where the watch was never installed.
-//
-// watchPolicy(page) does both for a puppeteer page.
+//                    where the watch was never installed;
+//   watchedReport    that value as a report: a document without the watch
+//                    is an error, never an empty report.
 'use strict';
 
 // Runs in the page. What it keeps is plain data, so that any driver can
@@ -56,18 +56,11 @@ const kKey = 'peruko-quiz.policy-watch';
 const watchSource = `(${watch})(${JSON.stringify(kKey)});`;
 const reportExpression = `window[Symbol.for(${JSON.stringify(kKey)})] ?? null`;
 
-// Installs the watch for every document `page` loads from now on; resolves
-// to a function that reads the current document's report. A document
-// without the watch is an error, never an empty report.
-async function watchPolicy(page) {
-  await page.evaluateOnNewDocument(watchSource);
-  return async () => {
-    const report = await page.evaluate(reportExpression);
-    if (!report) {
-      throw new Error(`the policy watch is not installed in ${page.url()}`);
-    }
-    return report;
-  };
+function watchedReport(report, where) {
+  if (!report) {
+    throw new Error(`the policy watch is not installed in ${where}`);
+  }
+  return report;
 }
 
-module.exports = {watchSource, reportExpression, watchPolicy};
+module.exports = {watchSource, reportExpression, watchedReport};

@@ -1,81 +1,69 @@
 // The page's driver in Chromium and Firefox, over puppeteer: the browser's
 // own remote control, which types and commits text as a player's keyboard
-// and input method do.
+// and input method do, and which runs a script in each new document before
+// the page's own.
 'use strict';
 
 const puppeteer = require('puppeteer-core');
-const {watchSource, reportExpression} = require('./policy.js');
-const {reloadFrame} = require('./frames.js');
+const {driver} = require('./driver.js');
+const {watchSource, reportExpression, watchedReport} = require('./policy.js');
 
 const kTimeoutMs = 20000;
 
-// A tab, or with `framed` the game inside the tab's first frame, as deep as
-// frames go, or with `opened` the game in a window that the tab opened: keys
-// go to whatever has the focus, everything else into the game's document;
-// the tab's own is reached by evaluateTab and waitForTab.
-function wrapPage(name, tab, errors, {framed = false, opened = null} = {}) {
-  const page = opened ?? tab;
-  const requests = [];
-  page.on('request', (request) => requests.push(request.url()));
-  const deepest = () => {
-    let frame = page.mainFrame();
-    while (frame.childFrames().length > 0) {
-      frame = frame.childFrames()[0];
+// A tab's actions, each given {raw, tab, target(), requests, errors}: `raw`
+// is puppeteer's page of the game, where keys go to whatever has the focus,
+// the tab's own or, opened, the window that its page opened; `target()` the
+// game's page or, framed, its first frame, as deep as frames go, where
+// everything else goes; `tab` the tab's own page, around the game.
+const tabActions = (name) => ({
+  async goto(own, url) {
+    if (!own.opened) {
+      return own.raw.goto(url);
     }
-    return frame;
-  };
-  const target = framed ? deepest : () => page;
-  const wrapped = {
-    raw: page,
-    goto: (url) => page.goto(url),
-    reload: framed ? () => reloadFrame(wrapped) : () => page.reload(),
-    evaluate: (fn, ...args) => target().evaluate(fn, ...args),
-    inject: (source) => target().evaluate(source),
-    // Polled on a timer: a tab behind another draws no frames to poll on.
-    waitFor: (fn, ...args) => target().waitForFunction(fn, {timeout: kTimeoutMs, polling: 50}, ...args),
-    evaluateTab: (fn, ...args) => tab.evaluate(fn, ...args),
-    waitForTab: (fn, ...args) => tab.waitForFunction(fn, {timeout: kTimeoutMs, polling: 50}, ...args),
-    typeText: (text) => page.keyboard.type(text),
-    async typeLine(text) {
-      await page.keyboard.type(text);
-      await page.keyboard.press('Enter');
-    },
-    async commitLine(text) {
-      for (const character of text) {
-        await page.keyboard.sendCharacter(character);
-      }
-      await page.keyboard.press('Enter');
-    },
-    pressTab: () => page.keyboard.press('Tab'),
-    async pressCtrlD() {
-      await page.keyboard.down('Control');
-      await page.keyboard.press('d');
-      await page.keyboard.up('Control');
-    },
-    click: (selector) => target().click(selector),
-    // The CPU slowed `rate` times, as a slow phone's: Chromium's own
-    // emulation, which Firefox does not have.
-    slowDown: name === 'chrome' ? (rate) => page.emulateCPUThrottling(rate) : null,
-    screenshot: (path) => page.screenshot({path}),
-    requests: () => requests.slice(),
-    // What the page's policy refused and every error, the browser's own
-    // messages included.
-    async problems() {
-      const report = await target().evaluate(reportExpression);
-      if (!report) {
-        throw new Error(`the policy watch is not installed in ${target().url()}`);
-      }
-      return {violations: report.violations, errors: [...errors, ...report.errors]};
-    },
-    close: async () => {
-      if (opened && !opened.isClosed()) {
-        await opened.close();
-      }
-      await tab.close();
-    },
-  };
-  return wrapped;
-}
+    const opened = new Promise((resolve) => own.tab.once('popup', resolve));
+    await own.tab.goto(url);
+    own.raw = await opened;
+    own.raw.on('request', (request) => own.requests.push(request.url()));
+  },
+  reload: ({raw}) => raw.reload(),
+  evaluate: ({target}, fn, ...args) => target().evaluate(fn, ...args),
+  inject: ({target}, source) => target().evaluate(source),
+  waitFor: ({target}, fn, ...args) => target().waitForFunction(fn, {timeout: kTimeoutMs, polling: 50}, ...args),
+  typeText: ({raw}, text) => raw.keyboard.type(text),
+  async typeLine({raw}, text) {
+    await raw.keyboard.type(text);
+    await raw.keyboard.press('Enter');
+  },
+  async commitLine({raw}, text) {
+    for (const character of text) {
+      await raw.keyboard.sendCharacter(character);
+    }
+    await raw.keyboard.press('Enter');
+  },
+  pressTab: ({raw}) => raw.keyboard.press('Tab'),
+  async pressCtrlD({raw}) {
+    await raw.keyboard.down('Control');
+    await raw.keyboard.press('d');
+    await raw.keyboard.up('Control');
+  },
+  click: ({target}, selector) => target().click(selector),
+  evaluateTab: ({tab}, fn, ...args) => tab.evaluate(fn, ...args),
+  waitForTab: ({tab}, fn, ...args) => tab.waitForFunction(fn, {timeout: kTimeoutMs, polling: 50}, ...args),
+  // Chromium's own emulation, which Firefox does not have.
+  ...(name === 'chrome' ? {slowDown: ({raw}, rate) => raw.emulateCPUThrottling(rate)} : {}),
+  screenshot: ({raw}, path) => raw.screenshot({path}),
+  requests: async ({requests}) => requests.slice(),
+  async problems({target, errors}) {
+    const report = watchedReport(await target().evaluate(reportExpression), target().url());
+    return {violations: report.violations, errors: [...errors, ...report.errors]};
+  },
+  async close({raw, tab}) {
+    if (raw !== tab && !raw.isClosed()) {
+      await raw.close();
+    }
+    await tab.close();
+  },
+});
 
 // A player's own settings, as Firefox keeps them: the default font size of
 // the page's language and of Latin text, and the colour scheme that pages
@@ -94,23 +82,20 @@ function firefoxPrefs({fontSize = null, colorScheme = null}) {
   return prefs;
 }
 
+// Chromium as the tests start it: nothing of the browser's own reaches for
+// the network; as root, it starts only without its sandbox.
+const chromiumArgs = () => [
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+  ...(process.getuid?.() === 0 ? ['--no-sandbox'] : []),
+];
+
 async function launch(name, executablePath) {
-  const args = [];
-  if (name === 'chrome') {
-    // Nothing of the browser's own reaches for the network; as root,
-    // Chromium starts only without its sandbox.
-    args.push(
-      '--disable-gpu',
-      '--disable-quic',
-      '--no-first-run',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-    );
-    if (process.getuid?.() === 0) {
-      args.push('--no-sandbox');
-    }
-  }
+  const args = name === 'chrome' ? chromiumArgs() : [];
   const start = (extraPrefsFirefox = {}) =>
     puppeteer.launch({browser: name, executablePath, headless: true, args, extraPrefsFirefox});
   const browser = await start();
@@ -129,29 +114,33 @@ async function launch(name, executablePath) {
     }
     return settled.get(key);
   };
-  return {
+  return driver({
     raw: browser,
-    cannot: {},
-    // A new tab; a phone's is a Pixel 5's screen, touch and all, and a
-    // `viewport` one of puppeteer's viewports. `fontSize` is the player's
-    // default font size in CSS px and `colorScheme` the scheme they chose,
-    // 'light' or 'dark'. A watched tab keeps what its policy refuses and its
-    // errors from before its own scripts run; `early` is a script of the
-    // test's own that runs there too. A framed one is a page that shows the
-    // game in its first frame.
-    async open(
-      url,
-      {
-        phone = false,
-        viewport = null,
-        fontSize = null,
-        colorScheme = null,
-        watch = false,
-        early = null,
-        framed = false,
-        opened = false,
-      } = {},
-    ) {
+    // A phone's is a Pixel 5's screen, and a `viewport` one of puppeteer's
+    // viewports; `fontSize` is in CSS px. A watched tab keeps what its
+    // policy refuses and its errors from before its own scripts run, and
+    // `early` runs there too.
+    abilities: {
+      phone: true,
+      viewport: true,
+      fontSize: true,
+      colorScheme: true,
+      watch: true,
+      early: true,
+      framed: true,
+      opened: true,
+      actWhileLoading: true,
+    },
+    async newTab({
+      phone = false,
+      viewport = null,
+      fontSize = null,
+      colorScheme = null,
+      watch = false,
+      early = null,
+      framed = false,
+      opened = false,
+    }) {
       const page = await (await browserFor({fontSize, colorScheme})).newPage();
       if (phone) {
         await page.emulate(puppeteer.KnownDevices['Pixel 5']);
@@ -188,20 +177,26 @@ async function launch(name, executablePath) {
           await session.send('Log.enable');
         }
       }
-      if (opened) {
-        const popup = new Promise((resolve) => page.once('popup', resolve));
-        await page.goto(url);
-        return wrapPage(name, page, errors, {opened: await popup});
-      }
-      const wrapped = wrapPage(name, page, errors, {framed});
-      await wrapped.goto(url);
-      return wrapped;
+      const requests = [];
+      page.on('request', (request) => requests.push(request.url()));
+      const own = {raw: page, tab: page, opened, requests, errors};
+      own.target = framed
+        ? () => {
+            let frame = page.mainFrame();
+            while (frame.childFrames().length > 0) {
+              frame = frame.childFrames()[0];
+            }
+            return frame;
+          }
+        : () => own.raw;
+      return own;
     },
+    tab: tabActions(name),
     close: async () => {
       await Promise.all([...settled.values()].map(async (started) => (await started).close()));
       await browser.close();
     },
-  };
+  });
 }
 
-module.exports = {launch};
+module.exports = {launch, chromiumArgs};

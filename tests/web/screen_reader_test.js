@@ -2,20 +2,22 @@
 // browser, each line typed as key events, and what Orca said judged against
 // what the page showed, turn by turn. A terminal's screen reader speaks each
 // new piece of output once, as it comes, and nothing old again; so must the
-// page. The browser and its path come from the environment that CTest sets.
+// page. The browser, its path and the whole game's dialogue come from the
+// environment that CTest sets.
 'use strict';
 
 const {test} = require('node:test');
 const assert = require('node:assert/strict');
 const {pathToFileURL} = require('node:url');
 const {listen, missing} = require('./listening.js');
+const {dialogue, shown, kOpening, kChoose, inputLine} = require('./playing.js');
 
 const pageUrl = pathToFileURL(process.env.PERUKO_PAGE).href;
 const browserName = process.env.PERUKO_BROWSER;
 const executablePath = process.env.PERUKO_BROWSER_PATH;
 
-const kOpening = 'ペルコクイズ！！\n*ヒントは末尾語から登場！！*\n難度を選択(1～2)\n';
-const kChoose = '問題番号(1～16)を選択\n';
+// The whole game's lines as the player types them, the closing Enter last.
+const kLines = dialogue.slice(1).map(({typed}) => inputLine(typed));
 
 // A text as heard: its spaces and line ends as one space. Nothing else is
 // said with a turn: the name of the game's screen is its region's, and
@@ -129,19 +131,22 @@ test(
       [plain(kOpening)],
     );
 
-    // A miss and a win, a refused number, a give-up, a guess in Japanese and
-    // a loss, and the end.
-    const lines = ['1', '2', 'light', 'night', '2', '11', '0', '10', 'きゅーぶ', 'cub', 'cuba', '16', '0', '13', '0'];
+    // The whole game: a miss and a win, a refused number, a give-up, wins
+    // at once, and the end.
     let page;
-    for (const line of lines) {
+    for (const line of kLines.slice(0, -1)) {
       page = await playTurn(session, line);
     }
-    assert.match(page.transcript, /ht\nnight\ngot it!\n/);
-    assert.match(page.transcript, /一度選択したことがあります\n/);
-    assert.match(page.transcript, /answer is "cube"\n/);
-    assert.ok(page.transcript.endsWith('点数=1/5\n'), page.transcript.slice(-40));
+    assert.equal(
+      page.transcript,
+      kOpening +
+        dialogue
+          .slice(1, -1)
+          .map(({typed, shown: next}) => typed + shown(next))
+          .join(''),
+    );
     // The closing Enter: the end notice.
-    page = await playTurn(session, '');
+    page = await playTurn(session, kLines.at(-1));
     assert.match(page.notice, /ゲームが終わりました/);
     // Enter again: a new game, heard from its opening.
     page = await playTurn(session, '');
@@ -164,13 +169,15 @@ test(
   {skip: skipReason ?? false},
   async (t) => {
     const {session} = await open(t);
-    for (const line of ['1', '2']) {
+    // Up to the first question's miss, whose reveal waits for a guess.
+    const [miss, win] = kLines.slice(2, 4);
+    for (const line of kLines.slice(0, 2)) {
       await playTurn(session, line);
     }
-    const last = await playTurn(session, 'light');
+    const last = await playTurn(session, miss);
     const from = session.now();
     session.press('F5');
-    const current = plain(last.transcript.slice(last.transcript.lastIndexOf('light\n')));
+    const current = plain(last.transcript.slice(last.transcript.lastIndexOf(`${miss}\n`)));
     const texts = await session.heard(from, 'the current turn', (said) =>
       said.some(({text}) => plain(text) === current),
     );
@@ -185,6 +192,6 @@ test(
       `after the reload, Orca said ${JSON.stringify(heard)}`,
     );
     assert.equal((await pageNow(session)).transcript, last.transcript);
-    await playTurn(session, 'night');
+    await playTurn(session, win);
   },
 );

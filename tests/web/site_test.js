@@ -15,14 +15,15 @@ const assert = require('node:assert/strict');
 const {execFileSync} = require('node:child_process');
 const crypto = require('node:crypto');
 const fs = require('node:fs');
-const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 const {pathToFileURL} = require('node:url');
 const {launch} = require('./puppeteer_driver.js');
 const {dialogue, kOpening, playDialogue, playWholeGame} = require('./playing.js');
 const {startHost, hostNames, skipReason, kFolder} = require('./hosts.js');
+const {serveSchoolPage} = require('./servers.js');
 const {everyAnswer} = require('../../web/build/headers.js');
+const {servedFiles} = require('../../web/build/make_pages.js');
 
 const browserName = process.env.PERUKO_BROWSER;
 const pagePath = process.env.PERUKO_PAGE;
@@ -174,10 +175,7 @@ for (const name of hostNames) {
       await site.stop();
       // Every request was for a file of the site, and none for the host's
       // own files, which Apache refuses.
-      const files = ['', ...fs.readdirSync(siteDir, {recursive: true})]
-        .map((file) => file.split(path.sep).join('/'))
-        .filter((file) => !['_headers', '.htaccess'].includes(file))
-        .map((file) => kFolder + file);
+      const files = ['', ...servedFiles(siteDir)].map((file) => kFolder + file);
       assert.deepEqual(
         site.requests().filter((request) => !files.includes(request)),
         [],
@@ -352,48 +350,14 @@ test(
   },
 );
 
-// A school's own page that frames the game, as its learning platform or
-// class site would: a server of the test's own, since it stands for the
-// school's site, not for the game's host. It answers on 127.0.0.1 for two
-// origins, http://localhost:PORT, the school's, which the build names, and
-// http://127.0.0.1:PORT, another site's, which it does not.
-async function serveSchoolPage(t) {
-  let framed = 'about:blank';
-  const server = http.createServer((request, response) => {
-    response.writeHead(200, {'Content-Type': 'text/html; charset=utf-8'});
-    response.end(
-      '<!DOCTYPE html><html lang="ja"><head><title>1年2組</title></head><body>' +
-        `<iframe src="${framed}" title="ペルコクイズ" width="400" height="700"></iframe></body></html>`,
-    );
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  t.after(
-    () =>
-      new Promise((resolve) => {
-        server.close(resolve);
-        server.closeAllConnections();
-      }),
-  );
-  const {port} = server.address();
-  return {
-    school: `http://localhost:${port}`,
-    other: `http://127.0.0.1:${port}`,
-    frame(url) {
-      framed = url;
-    },
-  };
-}
-
-// The school's page, and the frame that it holds once the page has loaded,
-// the frame's own document with it; and the headers that the game's host
-// sent with the frame's page.
+// The school's page, through the driver into the frame that it holds once
+// the page has loaded; and the headers that the game's host sent with the
+// frame's page.
 async function openFramed(url, site) {
-  const page = await browser.raw.newPage();
-  const answered = page.waitForResponse((response) => response.url() === site.url);
-  await page.goto(url, {waitUntil: 'load'});
-  const headers = (await answered).headers();
-  const frame = await (await page.$('iframe')).contentFrame();
-  return {page, frame, headers};
+  const page = await browser.open('about:blank', {framed: true});
+  const answered = page.raw.waitForResponse((response) => response.url() === site.url);
+  await page.goto(url);
+  return {page, headers: (await answered).headers()};
 }
 
 describe("built to be framed by the school's own site", () => {
@@ -402,7 +366,10 @@ describe("built to be framed by the school's own site", () => {
       `from ${name}: the school's page frames the game and plays a line; another site's page gets no game`,
       {skip: skipReason(name)},
       async (t) => {
-        const pages = await serveSchoolPage(t);
+        // The school's origin, which the build names, and another site's,
+        // which it does not.
+        const pages = await serveSchoolPage();
+        t.after(() => pages.close());
         const build = makeSite(t, {frameAncestors: pages.school});
         const site = await startHost(name, build.site, build.nginx);
         t.after(() => site.close());
@@ -414,25 +381,18 @@ describe("built to be framed by the school's own site", () => {
         // The frame holds no focus until the player gives it one.
         const school = await openFramed(`${pages.school}/`, site);
         assert.deepEqual(framing(school.headers), kFraming);
-        const framed = {
-          waitFor: (fn, ...args) => school.frame.waitForFunction(fn, {timeout: 20000, polling: 50}, ...args),
-          evaluate: (fn, ...args) => school.frame.evaluate(fn, ...args),
-          async typeLine(text) {
-            await school.page.keyboard.type(text);
-            await school.page.keyboard.press('Enter');
-          },
-        };
-        assert.notEqual(await school.frame.$('#transcript'), null, "the school's frame holds no game");
-        await school.frame.click('#line');
-        await playDialogue(framed, dialogue.slice(1, 2));
+        const holdsGame = (page) => page.evaluate(() => document.getElementById('transcript') !== null);
+        assert.ok(await holdsGame(school.page), "the school's frame holds no game");
+        await school.page.click('#line');
+        await playDialogue(school.page, dialogue.slice(1, 2));
         await school.page.close();
 
         // The same answer, which the browser holds to the other site's
         // page: the frame is its own error page, never the game's.
         const other = await openFramed(`${pages.other}/`, site);
         assert.deepEqual(framing(other.headers), kFraming);
-        assert.equal(await other.frame.$('#transcript'), null);
-        assert.equal(await other.frame.evaluate(() => typeof Module), 'undefined');
+        assert.equal(await holdsGame(other.page), false);
+        assert.equal(await other.page.evaluate(() => typeof Module), 'undefined');
         await other.page.close();
       },
     );

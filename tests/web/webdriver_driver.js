@@ -4,12 +4,19 @@
 // gives, full screen, so that no toolbar keeps the window taller than a
 // phone's screen. With no window manager the window has the focus while it
 // holds the pointer, which an X server starts at the screen's centre.
+//
+// What it leaves to the contract: WebDriver sees no network requests, runs
+// nothing before a page's own scripts, answers no command while a page is
+// loading and sets no font size or colour scheme, and MiniBrowser's window
+// is the X display's screen; nor does it slow the CPU down, nor follow a
+// window that a page opens.
 'use strict';
 
 const {spawn} = require('node:child_process');
-const net = require('node:net');
-const {watchSource, reportExpression} = require('./policy.js');
-const {reloadFrame} = require('./frames.js');
+const fs = require('node:fs');
+const {driver} = require('./driver.js');
+const {watchSource, reportExpression, watchedReport} = require('./policy.js');
+const {freePort} = require('./servers.js');
 
 const kStepTimeoutMs = 60000;
 const kWaitTimeoutMs = 20000;
@@ -20,14 +27,6 @@ const kControl = '\uE009';
 const kTab = '\uE004';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-async function freePort() {
-  const server = net.createServer();
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  const {port} = server.address();
-  await new Promise((resolve) => server.close(resolve));
-  return port;
-}
 
 // One WebDriver command; every one has its own timeout, since a session
 // asked for without a display never answers.
@@ -45,107 +44,107 @@ async function command(base, method, path, body) {
   return value;
 }
 
-// A tab, or with `framed` the game inside the tab's first frame, which
-// `send` takes every command but a navigation into.
-function wrapPage(send, watch, framed) {
-  // A script's result comes back as one JSON string: WebDriver is slow to
-  // serialise a large object.
-  const evaluate = async (fn, ...args) => {
-    const script =
-      `return Promise.resolve((${fn}).apply(null, arguments))` +
-      '.then((result) => JSON.stringify(result === undefined ? null : result));';
-    return JSON.parse(await send('POST', '/execute/sync', {script, args}));
-  };
-  const find = async (selector) =>
-    Object.values(await send('POST', '/element', {using: 'css selector', value: selector}))[0];
-  const field = () => find('#line');
-  const enter = async () => send('POST', `/element/${await field()}/value`, {text: kEnter});
-  // Keys pressed together, wherever the focus is, and let go in turn.
-  const keys = async (pressed) => {
-    await send('POST', '/actions', {
-      actions: [
-        {
-          type: 'key',
-          id: 'keyboard',
-          actions: [
-            ...pressed.map((value) => ({type: 'keyDown', value})),
-            ...[...pressed].reverse().map((value) => ({type: 'keyUp', value})),
-          ],
-        },
-      ],
-    });
-    await send('DELETE', '/actions');
-  };
-  // WebDriver runs nothing before a page's own scripts: a watched page is
-  // watched from the end of its loading on.
-  const watched = async (navigation) => {
-    await navigation;
-    if (watch) {
-      await send('POST', '/execute/sync', {script: watchSource, args: []});
+// Each of a tab's actions is given {send, watch}: `send` takes every command
+// but a navigation into the game's frame where the tab is framed.
+
+// A script's result comes back as one JSON string: WebDriver is slow to
+// serialise a large object.
+async function evaluate({send}, fn, ...args) {
+  const script =
+    `return Promise.resolve((${fn}).apply(null, arguments))` +
+    '.then((result) => JSON.stringify(result === undefined ? null : result));';
+  return JSON.parse(await send('POST', '/execute/sync', {script, args}));
+}
+
+async function waitFor(tab, fn, ...args) {
+  const deadline = Date.now() + kWaitTimeoutMs;
+  while (!(await evaluate(tab, fn, ...args))) {
+    if (Date.now() > deadline) {
+      throw new Error(`waiting for ${fn} timed out`);
     }
-  };
-  const wrapped = {
-    goto: (url) => watched(send('POST', '/url', {url})),
-    reload: framed ? () => reloadFrame(wrapped) : () => watched(send('POST', '/refresh', {})),
-    evaluate,
-    inject: (source) => send('POST', '/execute/sync', {script: `${source}\nreturn null;`, args: []}),
-    async waitFor(fn, ...args) {
-      const deadline = Date.now() + kWaitTimeoutMs;
-      while (!(await evaluate(fn, ...args))) {
-        if (Date.now() > deadline) {
-          throw new Error(`waiting for ${fn} timed out`);
-        }
-        await sleep(25);
-      }
-    },
-    async typeText(text) {
-      await send('POST', `/element/${await field()}/value`, {text});
-    },
-    async typeLine(text) {
-      await send('POST', `/element/${await field()}/value`, {text: text + kEnter});
-    },
-    // Text sent as keys loses what is beyond the keyboard (an emoji): it is
-    // committed as an input method commits it.
-    async commitLine(text) {
-      await evaluate((text) => {
+    await sleep(25);
+  }
+}
+
+const find = async ({send}, selector) =>
+  Object.values(await send('POST', '/element', {using: 'css selector', value: selector}))[0];
+
+const sendToInput = async (tab, text) => tab.send('POST', `/element/${await find(tab, '#line')}/value`, {text});
+
+// Keys pressed together, wherever the focus is, and let go in turn.
+async function keys({send}, pressed) {
+  await send('POST', '/actions', {
+    actions: [
+      {
+        type: 'key',
+        id: 'keyboard',
+        actions: [
+          ...pressed.map((value) => ({type: 'keyDown', value})),
+          ...[...pressed].reverse().map((value) => ({type: 'keyUp', value})),
+        ],
+      },
+    ],
+  });
+  await send('DELETE', '/actions');
+}
+
+// WebDriver runs nothing before a page's own scripts: a watched page is
+// watched from the end of its loading on.
+async function watched({send, watch}, navigation) {
+  await navigation;
+  if (watch) {
+    await send('POST', '/execute/sync', {script: watchSource, args: []});
+  }
+}
+
+const kTabActions = {
+  goto: (tab, url) => watched(tab, tab.send('POST', '/url', {url})),
+  reload: (tab) => watched(tab, tab.send('POST', '/refresh', {})),
+  evaluate,
+  inject: ({send}, source) => send('POST', '/execute/sync', {script: `${source}\nreturn null;`, args: []}),
+  waitFor: (tab, fn, ...args) => waitFor(tab, fn, ...args),
+  evaluateTab: (tab, fn, ...args) => evaluate({send: tab.sendToTab}, fn, ...args),
+  waitForTab: (tab, fn, ...args) => waitFor({send: tab.sendToTab}, fn, ...args),
+  typeText: sendToInput,
+  typeLine: (tab, text) => sendToInput(tab, text + kEnter),
+  // Text sent as keys loses what is beyond the keyboard (an emoji): it is
+  // committed as an input method commits it.
+  async commitLine(tab, text) {
+    await evaluate(
+      tab,
+      (text) => {
         for (const character of text) {
           document.execCommand('insertText', false, character);
         }
-      }, text);
-      await enter();
-    },
-    pressCtrlD: () => keys([kControl, 'd']),
-    pressTab: () => keys([kTab]),
-    async click(selector) {
-      await send('POST', `/element/${await find(selector)}/click`, {});
-    },
-    // The first screenshot of a session can show an older frame: two frames
-    // drawn first.
-    async screenshot(path) {
-      await evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-      require('node:fs').writeFileSync(path, Buffer.from(await send('GET', '/screenshot'), 'base64'));
-    },
-    requests: null,
-    slowDown: null,
-    async problems() {
-      const report = JSON.parse(
-        await send('POST', '/execute/sync', {script: `return JSON.stringify(${reportExpression});`, args: []}),
-      );
-      if (!report) {
-        throw new Error('the policy watch is not installed');
-      }
-      return report;
-    },
-  };
-  return wrapped;
-}
+      },
+      text,
+    );
+    await sendToInput(tab, kEnter);
+  },
+  pressCtrlD: (tab) => keys(tab, [kControl, 'd']),
+  pressTab: (tab) => keys(tab, [kTab]),
+  async click(tab, selector) {
+    await tab.send('POST', `/element/${await find(tab, selector)}/click`, {});
+  },
+  // The first screenshot of a session can show an older frame: two frames
+  // drawn first.
+  async screenshot(tab, path) {
+    await evaluate(tab, () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    fs.writeFileSync(path, Buffer.from(await tab.send('GET', '/screenshot'), 'base64'));
+  },
+  async problems({send}) {
+    const script = `return JSON.stringify({report: ${reportExpression}, where: location.href});`;
+    const {report, where} = JSON.parse(await send('POST', '/execute/sync', {script, args: []}));
+    return watchedReport(report, where);
+  },
+};
 
 // The commands that act on the tab itself, and leave a frame it was in.
 const kTabCommands = ['/url', '/refresh'];
 
 async function launch(name, executablePath) {
   const port = await freePort();
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`], {stdio: 'ignore'});
+  const webDriver = spawn('WebKitWebDriver', [`--port=${port}`], {stdio: 'ignore'});
   const base = `http://127.0.0.1:${port}`;
   const deadline = Date.now() + kStepTimeoutMs;
   for (;;) {
@@ -155,7 +154,7 @@ async function launch(name, executablePath) {
       }
     } catch (error) {
       if (Date.now() > deadline) {
-        driver.kill();
+        webDriver.kill();
         throw error;
       }
     }
@@ -174,7 +173,7 @@ async function launch(name, executablePath) {
   // own, as a page's storage belongs to its tab: a new one, with the tab
   // before it closed if that was blank. A page opened beside another is in
   // a tab behind it. The session's own tab is the first blank one.
-  const pages = [];
+  const tabs = [];
   let blank = await send('GET', '/window');
   let current = blank;
   // Whether it had to switch.
@@ -191,15 +190,10 @@ async function launch(name, executablePath) {
     await send('DELETE', '/window');
     current = null;
   };
-  return {
-    cannot: {
-      requests: 'WebDriver sees no network requests',
-      early: "WebDriver runs nothing before a page's own scripts",
-      typingWhileLoading: 'WebDriver answers no command while a page is loading',
-      settings: "WebDriver sets no font size or colour scheme, and MiniBrowser's window is the X display's screen",
-    },
+  return driver({
     // Always a phone's size: the window is the screen.
-    async open(url, {watch = false, framed = false} = {}) {
+    abilities: {phone: true, watch: true, framed: true},
+    async newTab({watch = false, framed = false}) {
       const {handle} = await send('POST', '/window/new', {type: 'tab'});
       if (blank) {
         await closeTab(blank);
@@ -208,45 +202,60 @@ async function launch(name, executablePath) {
       // Into the frame once the tab is the current one again, or after a
       // navigation.
       let inFrame = false;
-      const page = wrapPage(
-        async (method, path, body) => {
+      const tab = {
+        handle,
+        watch,
+        async send(method, path, body) {
           if (await switchTo(handle)) {
             inFrame = false;
           }
           if (kTabCommands.includes(path)) {
             inFrame = false;
           } else if (framed && !inFrame) {
-            // The element's reference as WebDriver gave it.
-            const frame = await send('POST', '/element', {using: 'css selector', value: 'iframe'});
-            await send('POST', '/frame', {id: frame});
+            // The first frame of each, as deep as frames go, by the
+            // element's reference as WebDriver gave it.
+            for (;;) {
+              const [frame] = await send('POST', '/elements', {using: 'css selector', value: 'iframe'});
+              if (!frame) {
+                break;
+              }
+              await send('POST', '/frame', {id: frame});
+            }
             inFrame = true;
           }
           return send(method, path, body);
         },
-        watch,
-        framed,
-      );
-      page.close = async () => {
-        pages.splice(pages.indexOf(page), 1);
-        if (pages.length === 0) {
+        // A command to the tab's own page, out of any frame.
+        async sendToTab(method, path, body) {
+          if (!(await switchTo(handle)) && inFrame) {
+            await send('POST', '/frame', {id: null});
+          }
+          inFrame = false;
+          return send(method, path, body);
+        },
+      };
+      tabs.push(tab);
+      return tab;
+    },
+    tab: {
+      ...kTabActions,
+      async close(tab) {
+        tabs.splice(tabs.indexOf(tab), 1);
+        if (tabs.length === 0) {
           blank = (await send('POST', '/window/new', {type: 'tab'})).handle;
         }
-        await closeTab(handle);
-        await switchTo(blank ?? pages[0].handle);
-      };
-      page.handle = handle;
-      pages.push(page);
-      await page.goto(url);
-      return page;
+        await closeTab(tab.handle);
+        await switchTo(blank ?? tabs[0].handle);
+      },
     },
     async close() {
       try {
         await command(base, 'DELETE', `/session/${session.sessionId}`);
       } finally {
-        driver.kill();
+        webDriver.kill();
       }
     },
-  };
+  });
 }
 
 module.exports = {launch};

@@ -21,6 +21,9 @@
 // the site; and if NGINX is given, nginx's file for the site there. SOURCES
 // are the sites that may frame the site, as the build has checked them:
 // 'none' unless given.
+//
+// Required, it gives the tests the page's opening element and the site's
+// files, as the command finds them.
 'use strict';
 
 const {execFileSync} = require('node:child_process');
@@ -30,13 +33,10 @@ const fs = require('node:fs');
 const path = require('node:path');
 const zlib = require('node:zlib');
 const hosting = require('./headers.js');
-// The parser that Emscripten's own tools stand on: the build finds it where
-// Emscripten keeps it, and the site's tests in their own packages.
-const acorn = require('acorn');
 
 const kPolicyMeta = /<meta http-equiv="Content-Security-Policy" content="[^"]*">/g;
 const kWorker = 'service-worker.js';
-const kOpening = /(<div id="opening"[^>]*>)[^<]*(<\/div>)/;
+const kOpeningElement = /(<div id="opening"[^>]*>)[^<]*(<\/div>)/;
 const kGameMarker = '<!-- the game -->';
 // The game's data blocks, which page.js reads by their ids.
 const kDataBlock = (id) => `<script id="${id}" type="application/gzip">`;
@@ -126,6 +126,10 @@ function opening(game) {
 // line of its own goes with its line, one after code with the spaces before
 // it; the parser finds them, so no string or pattern is taken for one.
 function withoutComments(source) {
+  // The parser that Emscripten's own tools stand on: the build finds it where
+  // Emscripten keeps it, and the site's tests in their own packages. Only the
+  // command needs it, not what the tests take from here.
+  const acorn = require('acorn');
   const cuts = [];
   acorn.parse(source, {
     ecmaVersion: 'latest',
@@ -174,10 +178,10 @@ const escaped = (text) => text.replaceAll('&', '&amp;').replaceAll('<', '&lt;').
 // The transcript with the game's opening in it; run again on a page that
 // has one, it writes it anew.
 function withOpening(html, text) {
-  if (!kOpening.test(html)) {
+  if (!kOpeningElement.test(html)) {
     fail('the page has no opening of text alone');
   }
-  return html.replace(kOpening, (_, open, close) => open + escaped(text) + close);
+  return html.replace(kOpeningElement, (_, open, close) => open + escaped(text) + close);
 }
 
 // The files of the site that a browser fetches: all but the host's.
@@ -212,11 +216,14 @@ function writeWorker(folder) {
   fs.writeFileSync(path.join(folder, kWorker), written);
 }
 
+// The files of the site that a browser fetches, the worker among them,
+// whether or not it is written yet: those that the host's files name.
+const servedFiles = (folder) => [...fetchedFiles(siteFiles(folder)), kWorker].sort();
+
 // The host's files, before the worker, whose digest holds them. nginx's is
 // not in the site's folder, where every other host would serve it.
 function writeHostFiles(folder, nginx, frameAncestors) {
-  const files = [...fetchedFiles(siteFiles(folder)), kWorker].sort();
-  fs.writeFileSync(path.join(folder, '_headers'), hosting.headersFile(files, frameAncestors));
+  fs.writeFileSync(path.join(folder, '_headers'), hosting.headersFile(servedFiles(folder), frameAncestors));
   fs.writeFileSync(path.join(folder, '.htaccess'), hosting.htaccessFile(frameAncestors));
   if (nginx) {
     fs.mkdirSync(path.dirname(nginx), {recursive: true});
@@ -249,4 +256,8 @@ function main() {
   writeWorker(site);
 }
 
-main();
+if (require.main === module) {
+  main();
+}
+
+module.exports = {kOpeningElement, servedFiles};

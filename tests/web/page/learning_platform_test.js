@@ -1,0 +1,462 @@
+// The page as an activity of a school's learning platform: each SCORM
+// package, unzipped, served with a course's page of the platform on one
+// origin, as Moodle serves them, and a real SCORM run time, scorm-again,
+// as the platform's side. The cases judge the values and the calls that the
+// page made, each with the run time's error code: scorm-again quietly mends
+// some of what other platforms refuse, and its defaults hide a value never
+// set.
+'use strict';
+
+const {test} = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const {
+  dialogue,
+  kOpening,
+  kChoose,
+  transcript,
+  waitShown,
+  waitReady,
+  waitEnded,
+  playDialogue,
+  inputLine,
+} = require('../playing.js');
+const {listen} = require('../servers.js');
+const {browser, browserName, launchBrowser, pagePath, testNeeding} = require('./browser.js');
+
+// The run time as a script that a page loads, beside the package's entry.
+const kRunTime = path.join(path.dirname(require.resolve('scorm-again')), 'scorm-again.min.js');
+const kCourseScript = path.join(__dirname, 'course.js');
+
+// Each version's package, its API and the words of its data model that
+// the cases read.
+const kVersions = [
+  {
+    name: 'SCORM 1.2',
+    folder: 'scorm12',
+    api: 'API',
+    runTime: 'Scorm12API',
+    calls: ['LMSInitialize', 'LMSGetValue', 'LMSSetValue', 'LMSCommit', 'LMSFinish'],
+    lastErrorCall: 'LMSGetLastError',
+    entry: 'cmi.core.entry',
+    status: 'cmi.core.lesson_status',
+    mastery: (grade) => ({'cmi.student_data.mastery_score': String(grade)}),
+    exit: 'cmi.core.exit',
+    exitDone: '',
+    sessionTime: ['cmi.core.session_time', /^\d{2,4}:\d{2}:\d{2}$/],
+    score: 'cmi.core.score',
+    response: 'student_response',
+    wrong: 'wrong',
+    pattern: (word) => word,
+    // Reading an element that was never set is no fault in either version;
+    // in 1.2 it is no error either.
+    unsetRead: [],
+    suspendLimit: 4096,
+    responseLimit: 255,
+  },
+  {
+    name: 'SCORM 2004',
+    folder: 'scorm2004',
+    api: 'API_1484_11',
+    runTime: 'Scorm2004API',
+    calls: ['Initialize', 'GetValue', 'SetValue', 'Commit', 'Terminate'],
+    lastErrorCall: 'GetLastError',
+    entry: 'cmi.entry',
+    status: 'cmi.completion_status',
+    success: 'cmi.success_status',
+    mastery: (grade) => ({'cmi.scaled_passing_score': String(grade / 100)}),
+    exit: 'cmi.exit',
+    exitDone: 'normal',
+    sessionTime: ['cmi.session_time', /^PT\d+H\d+M\d+S$/],
+    score: 'cmi.score',
+    response: 'learner_response',
+    wrong: 'incorrect',
+    pattern: (word) => `{case_matters=true}${word}`,
+    unsetRead: ['403'],
+    suspendLimit: 64000,
+    responseLimit: 250,
+  },
+];
+
+const call = (version, index) => version.calls[index];
+const [kInitialize, kGetValue, kSetValue, kCommit, kFinish] = [0, 1, 2, 3, 4];
+
+// The packages, unzipped, where the web build leaves them beside the page.
+const webDir = path.dirname(pagePath);
+
+// The course's pages, the run time and the packages on one origin.
+function servePlatform() {
+  const page = (body) => `<!doctype html><html lang="en"><title>A course</title><link rel="icon" href="data:,">${body}`;
+  return listen((request, response) => {
+    const url = new URL(request.url, 'http://host');
+    const send = (type, body) => {
+      response.writeHead(200, {'Content-Type': type});
+      response.end(body);
+    };
+    if (url.pathname === '/course.html') {
+      const options = url.searchParams.get('options').replaceAll('<', '\\u003c');
+      send(
+        'text/html; charset=utf-8',
+        page(
+          `<h1>Today's lesson</h1><style>iframe { width: 100%; height: 30rem; }</style>` +
+            `<script id="options" type="application/json">${options}</script>` +
+            '<script src="/scorm-again.js"></script><script src="/course.js"></script>',
+        ),
+      );
+    } else if (url.pathname === '/middle.html') {
+      const launch = url.searchParams.get('launch').replaceAll('"', '&quot;');
+      send('text/html; charset=utf-8', page(`<iframe title="Activity" src="${launch}"></iframe>`));
+    } else if (url.pathname === '/left.html') {
+      send('text/html; charset=utf-8', page('<p>The course goes on.</p>'));
+    } else if (url.pathname === '/scorm-again.js') {
+      send('text/javascript', fs.readFileSync(kRunTime));
+    } else if (url.pathname === '/course.js') {
+      send('text/javascript', fs.readFileSync(kCourseScript));
+    } else {
+      const file = path.join(webDir, path.normalize(decodeURIComponent(url.pathname)));
+      if (/^\/scorm(12|2004)\//.test(url.pathname) && fs.statSync(file, {throwIfNoEntry: false})?.isFile()) {
+        send(file.endsWith('.html') ? 'text/html; charset=utf-8' : 'application/xml', fs.readFileSync(file));
+      } else {
+        response.writeHead(404);
+        response.end();
+      }
+    }
+  });
+}
+
+// What the questions of a dialogue come to: each question played, the last
+// line typed for it, whether it was won and its answer.
+function questionsOf(exchanges) {
+  const questions = [];
+  let current = null;
+  for (const {typed, shown} of exchanges) {
+    if (/Give up/.test(shown)) {
+      current = {number: Number(typed), response: null};
+      continue;
+    }
+    if (!current) {
+      continue;
+    }
+    const answer = /answer is "([a-z]+)"/.exec(shown);
+    if (/got it!/.test(shown) || answer) {
+      const response = inputLine(typed);
+      questions.push({...current, response, won: !answer, answer: answer ? answer[1] : response});
+      current = null;
+    }
+  }
+  return questions;
+}
+
+// The course, launching `version`'s package with the attempt's `data`:
+// the activity in a frame, in a frame inside a frame, or in a window the
+// course opened.
+async function openCourse(platform, version, {layout = 'frame', data = {}, refusedCommits = 0, on = browser()} = {}) {
+  const options = {
+    ...version,
+    launch: `/${version.folder}/peruko-quiz.html`,
+    layout,
+    data,
+    refusedCommits,
+    commitCall: call(version, kCommit),
+  };
+  delete options.mastery;
+  delete options.pattern;
+  delete options.sessionTime;
+  const url = `${platform.origin}/course.html?options=${encodeURIComponent(JSON.stringify(options))}`;
+  const page = await on.open(url, layout === 'window' ? {opened: true} : {framed: true});
+  await waitShown(page, kOpening);
+  if (layout !== 'window') {
+    // The frame gets no focus of its own: the learner clicks into it.
+    await page.click('h1');
+  }
+  await waitReady(page);
+  return page;
+}
+
+const course = (page) => page.evaluateTab(() => ({calls: window.course.calls(), data: window.course.data()}));
+
+async function leave(page, version) {
+  await page.evaluateTab(() => window.course.leave());
+  await page.waitForTab((finish) => window.course.calls().some(({name}) => name === finish), call(version, kFinish));
+  return course(page);
+}
+
+// Every call accepted by the run time: no error, or a read of what was
+// never set where the version says so; the session begun once, first,
+// and finished once, last, where it was finished.
+function assertCalls(version, calls, {finished = true, refused = 0} = {}) {
+  const faults = calls.filter(({name, error}) => {
+    if (error === 'refused') {
+      return false;
+    }
+    return error !== '0' && !(name === call(version, kGetValue) && version.unsetRead.includes(error));
+  });
+  assert.deepEqual(faults, [], 'calls the run time refused');
+  assert.equal(calls.filter(({error}) => error === 'refused').length, refused, 'refused commits');
+  const names = calls.map(({name}) => name);
+  assert.equal(names[0], call(version, kInitialize));
+  assert.equal(names.filter((name) => name === call(version, kInitialize)).length, 1);
+  assert.equal(names.filter((name) => name === call(version, kFinish)).length, finished ? 1 : 0);
+  if (finished) {
+    assert.equal(names.at(-1), call(version, kFinish));
+  }
+}
+
+// The values the page set, the last of each.
+function setValues(version, calls) {
+  return Object.fromEntries(
+    calls.filter(({name, result}) => name === call(version, kSetValue) && result === 'true').map(({args}) => args),
+  );
+}
+
+// The interactions the page set, in order, as the cases compare them.
+function interactionsOf(version, values) {
+  const found = [];
+  for (let index = 0; `cmi.interactions.${index}.id` in values; index++) {
+    const at = (field) => values[`cmi.interactions.${index}.${field}`];
+    found.push({
+      id: at('id'),
+      type: at('type'),
+      response: at(version.response) ?? null,
+      result: at('result'),
+      pattern: at('correct_responses.0.pattern'),
+      timestamp: version.success ? /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d$/.test(at('timestamp')) : undefined,
+    });
+  }
+  return found;
+}
+
+const expectedInteraction = (version, {number, response, won, answer}) => ({
+  id: `question-${number}`,
+  type: 'fill-in',
+  response,
+  result: won ? 'correct' : version.wrong,
+  pattern: version.pattern(answer),
+  timestamp: version.success ? true : undefined,
+});
+
+// A short game: question 2 won, then a number prompt given no number,
+// which ends the game at 1/5.
+const kShortGame = ['1', '2', 'night', 'x'];
+async function playShortGame(page) {
+  for (const line of kShortGame) {
+    await page.typeLine(line);
+  }
+  await waitShown(page, '点数=1/5\n');
+}
+
+// A case on the platform's own server; `needs`, what of the driver it
+// needs beyond a frame, which every case's course shows.
+function withPlatform(name, body, needs = []) {
+  testNeeding(['framed', 'evaluateTab', 'waitForTab', ...needs], name, async (t) => {
+    const platform = await servePlatform();
+    t.after(() => platform.close());
+    await body(t, platform);
+  });
+}
+
+for (const version of kVersions) {
+  withPlatform(
+    `in a ${version.name} course: a whole game's dialogue, grade, status and interactions, committed, ` +
+      'and the session finished when the learner leaves',
+    async (t, platform) => {
+      const page = await openCourse(platform, version);
+      const exchanges = dialogue.slice(1);
+      const expected = await playDialogue(page, exchanges);
+      await waitEnded(page);
+      assert.equal(await transcript(page), expected);
+
+      const {calls} = await leave(page, version);
+      assertCalls(version, calls);
+      const values = setValues(version, calls);
+      assert.deepEqual(
+        interactionsOf(version, values),
+        questionsOf(exchanges).map((question) => expectedInteraction(version, question)),
+      );
+      assert.equal(values[`${version.score}.raw`], '80');
+      assert.equal(values[`${version.score}.min`], '0');
+      assert.equal(values[`${version.score}.max`], '100');
+      if (version.success) {
+        assert.equal(values['cmi.score.scaled'], '0.8');
+        assert.equal(values[version.success], 'unknown');
+      }
+      assert.equal(values[version.status], 'completed');
+      assert.equal(values[version.exit], version.exitDone);
+      assert.equal(values['cmi.suspend_data'], '');
+      assert.match(values[version.sessionTime[0]], version.sessionTime[1]);
+      // A commit after each question, after the score, and before the
+      // session's end.
+      const names = calls.map(({name}) => name);
+      const commits = names.filter((name) => name === call(version, kCommit)).length;
+      assert.ok(commits >= questionsOf(exchanges).length + 2, `${commits} commits`);
+      for (const [index] of questionsOf(exchanges).entries()) {
+        const last = calls.findLastIndex(
+          ({args}) => args[0] === `cmi.interactions.${index}.correct_responses.0.pattern`,
+        );
+        assert.equal(
+          names.slice(last).find((name) => name !== call(version, kSetValue)),
+          call(version, kCommit),
+        );
+      }
+      t.diagnostic(`${browserName}, ${version.name}: ${calls.length} calls, ${commits} commits`);
+      await page.close();
+    },
+  );
+
+  withPlatform(
+    `in a ${version.name} course the platform's mastery score decides passed or failed`,
+    async (t, platform) => {
+      for (const [grade, verdict] of [
+        [20, 'passed'],
+        [40, 'failed'],
+      ]) {
+        const page = await openCourse(platform, version, {data: version.mastery(grade)});
+        await playShortGame(page);
+        const {calls} = await course(page);
+        assertCalls(version, calls, {finished: false});
+        const values = setValues(version, calls);
+        assert.equal(values[`${version.score}.raw`], '20', `mastery ${grade}`);
+        if (version.success) {
+          assert.equal(values[version.status], 'completed', `mastery ${grade}`);
+          assert.equal(values[version.success], verdict, `mastery ${grade}`);
+        } else {
+          assert.equal(values[version.status], verdict, `mastery ${grade}`);
+        }
+        await page.close();
+      }
+    },
+  );
+
+  withPlatform(
+    `in a ${version.name} course a learner who leaves mid-game comes back to it in another browser, ` +
+      "from the platform's data alone",
+    async (t, platform) => {
+      const exchanges = dialogue.slice(1);
+      const half = Math.floor(exchanges.length / 2);
+      const first = await openCourse(platform, version);
+      const before = await playDialogue(first, exchanges.slice(0, half));
+      const left = await leave(first, version);
+      await first.close();
+      assertCalls(version, left.calls);
+      const values = setValues(version, left.calls);
+      assert.equal(values[version.exit], 'suspend');
+      assert.equal(values[version.status], 'incomplete');
+      assert.match(values['cmi.suspend_data'], /^[\x20-\x7e]+$/);
+
+      // A browser of its own, with a profile of its own: nothing of the
+      // first but what the platform kept.
+      const other = await launchBrowser();
+      t.after(() => other.close());
+      const data = {[version.entry]: 'resume', 'cmi.suspend_data': left.data['cmi.suspend_data']};
+      const page = await openCourse(platform, version, {data, on: other});
+      await waitShown(page, before);
+      assert.equal(await transcript(page), before);
+      const whole = await playDialogue(page, exchanges.slice(half), {expected: before});
+      await waitEnded(page);
+      assert.equal(await transcript(page), whole);
+      const {calls} = await leave(page, version);
+      assertCalls(version, calls);
+      const resumed = setValues(version, calls);
+      assert.equal(resumed[`${version.score}.raw`], '80');
+      // The questions ended before the learner left are not reported
+      // again.
+      const answered = questionsOf(exchanges.slice(0, half)).length;
+      assert.deepEqual(
+        interactionsOf(version, resumed),
+        questionsOf(exchanges)
+          .slice(answered)
+          .map((question) => expectedInteraction(version, question)),
+      );
+      await page.close();
+    },
+  );
+
+  for (const [layout, where, needs] of [
+    ['frames', 'two frames below the course', []],
+    ['window', 'in a window the course opened', ['opened']],
+  ]) {
+    withPlatform(
+      `in a ${version.name} course the activity ${where} finds the platform and reports to it`,
+      async (t, platform) => {
+        const page = await openCourse(platform, version, {layout});
+        await playShortGame(page);
+        const {calls} = await leave(page, version);
+        assertCalls(version, calls);
+        assert.equal(setValues(version, calls)[`${version.score}.raw`], '20');
+        await page.close();
+      },
+      needs,
+    );
+  }
+
+  withPlatform(
+    `in a ${version.name} course a refused commit is said once, the game goes on, and a later commit makes it good`,
+    async (t, platform) => {
+      // The commit after the status at the start and the one after the
+      // first question.
+      const page = await openCourse(platform, version, {refusedCommits: 2});
+      await playShortGame(page);
+      const notice = () => page.evaluate(() => document.getElementById('notice').textContent);
+      assert.equal(await notice(), '学習システムが結果を受け取りませんでした。次の記録のときにもう一度送ります。');
+      await page.typeLine('');
+      await waitEnded(page);
+      const {calls, data} = await leave(page, version);
+      assertCalls(version, calls, {refused: 2});
+      // What the platform keeps after the later commits.
+      assert.equal(data[`${version.score}.raw`], '20');
+      assert.equal(data['cmi.interactions.0.id'], 'question-2');
+      assert.equal(data['cmi.interactions.0.result'], 'correct');
+      await page.close();
+    },
+  );
+}
+
+// SCORM 1.2 keeps 4,096 characters of suspend data and 255 of a
+// response: a few long lines of Japanese outgrow both.
+withPlatform(
+  'in a SCORM 1.2 course a game that outgrows the suspend data plays on and reports its score, and a long line ' +
+    'is cut to what the response takes',
+  async (t, platform) => {
+    const version = kVersions[0];
+    const page = await openCourse(platform, version);
+    const long = 'あ'.repeat(700);
+    // Question 2 won and kept, then question 11 lost to long lines, each
+    // put in the input at once, as an input method commits it.
+    for (const line of ['1', '2', 'night', '11', ...Array(5).fill(long)]) {
+      await page.evaluate((text) => {
+        document.getElementById('line').value = text;
+      }, line);
+      await page.typeLine('');
+    }
+    await waitShown(page, 'answer is "butter"\n\n' + kChoose);
+    await page.typeLine('x');
+    await waitShown(page, '点数=1/5\n');
+    const {calls} = await leave(page, version);
+    assertCalls(version, calls);
+    const values = setValues(version, calls);
+    assert.equal(values['cmi.core.score.raw'], '20');
+    assert.equal(values['cmi.interactions.1.student_response'], long.slice(0, version.responseLimit));
+    // Kept while it fitted, then given up before the game's end.
+    const scored = calls.findIndex(({args}) => args[0] === 'cmi.core.score.raw');
+    const kept = calls
+      .slice(0, scored)
+      .filter(({name, args}) => name === 'LMSSetValue' && args[0] === 'cmi.suspend_data')
+      .map(({args}) => args[1]);
+    assert.ok(kept.length > 1 && kept.every((data) => data.length <= version.suspendLimit));
+    assert.notEqual(kept[0], '');
+    assert.equal(kept.at(-1), '');
+    await page.close();
+  },
+);
+
+test("the package's page on its own, with no platform, plays as the page does and logs nothing", async (t) => {
+  const platform = await servePlatform();
+  t.after(() => platform.close());
+  const page = await browser().open(`${platform.origin}/${kVersions[0].folder}/peruko-quiz.html`, {watch: true});
+  await waitReady(page);
+  await playShortGame(page);
+  assert.deepEqual(await page.problems(), {violations: [], errors: []});
+  assert.equal(await page.evaluate(() => document.getElementById('notice').textContent), '');
+  await page.close();
+});

@@ -1,0 +1,98 @@
+// A game as a player plays it in the page: the whole game typed into the
+// input, lines typed ahead of it, the end of input, and a new game.
+'use strict';
+
+const {test} = require('node:test');
+const assert = require('node:assert/strict');
+const {
+  dialogue,
+  focusedId,
+  inputLine,
+  kChoose,
+  kOpening,
+  playDialogue,
+  shown,
+  transcript,
+  waitEnded,
+  waitReady,
+  waitShown,
+} = require('../playing.js');
+const {browserName, openPage, testOnPage} = require('./browser.js');
+
+test('a whole game typed into the input shows what a UTF-8 terminal shows', async (t) => {
+  const loading = Date.now();
+  const page = await openPage();
+  await waitShown(page, '難度を選択(1～2)\n');
+  t.diagnostic(`${browserName}: ${Date.now() - loading} ms from loading the page to the first prompt`);
+  await waitReady(page);
+
+  const expected = await playDialogue(page, dialogue.slice(1), {
+    onExchange: async (index) => {
+      assert.equal(await focusedId(page), 'line');
+      if (index === 4) {
+        // Question 2 won and refused again: a game in progress, in Japanese.
+        await page.screenshot(process.env.PERUKO_SCREENSHOT);
+      }
+    },
+  });
+  await waitEnded(page);
+  assert.equal(await transcript(page), expected);
+  assert.ok(expected.endsWith('点数=4/5\n\n'));
+  await page.close();
+});
+
+testOnPage('lines typed ahead of the game wait in order', {}, async (page) => {
+  await waitReady(page);
+  // All of them submitted in one go, before the game can read any.
+  const exchanges = dialogue.slice(1);
+  await page.evaluate(
+    (lines) => {
+      const field = document.getElementById('line');
+      for (const line of lines) {
+        field.value = line;
+        field.form.requestSubmit();
+      }
+    },
+    exchanges.map(({typed}) => inputLine(typed)),
+  );
+  await waitEnded(page);
+  // The player's lines and the game's, each in order. (WebKit runs the game
+  // between two submits of one script, so the two may interleave there.)
+  const [typed, answers] = await page.evaluate(() => {
+    const shown = document.getElementById('transcript').cloneNode(true);
+    const lines = [...shown.querySelectorAll('.typed')];
+    lines.forEach((line) => line.remove());
+    return [lines.map((line) => line.textContent).join(''), shown.textContent];
+  });
+  assert.equal(typed, exchanges.map(({typed}) => typed).join(''));
+  assert.equal(answers, kOpening + exchanges.map(({shown: next}) => shown(next)).join(''));
+});
+
+testOnPage('Ctrl+D ends the game with its score line; Enter then plays a new game', {}, async (page) => {
+  await waitReady(page);
+  await page.pressCtrlD();
+  await waitShown(page, kOpening + '点数=0/5\n');
+  // The closing pause takes the end of input too.
+  await page.pressCtrlD();
+  await waitEnded(page);
+  assert.equal(await transcript(page), kOpening + '点数=0/5\n');
+  assert.equal(await focusedId(page), 'line');
+
+  await page.typeLine('');
+  await waitReady(page);
+  assert.equal(await transcript(page), kOpening);
+  await page.typeLine('2');
+  await waitShown(page, kOpening + '2\n' + kChoose);
+});
+
+testOnPage('the button plays a new game too', {}, async (page) => {
+  await waitReady(page);
+  await page.typeLine('x');
+  await waitShown(page, '点数=0/5\n');
+  await page.typeLine('');
+  await waitEnded(page);
+  await page.click('#again');
+  await waitShown(page, kOpening);
+  assert.equal(await transcript(page), kOpening);
+  assert.equal(await focusedId(page), 'line');
+});

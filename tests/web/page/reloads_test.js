@@ -1,0 +1,178 @@
+// A reload, and the tab's store that it comes back from: the game replayed
+// to where it was and played on, a line typed during the replay, an end of
+// input, a very long game, a second tab, and a store that cannot keep a line
+// or be read back.
+'use strict';
+
+const {test} = require('node:test');
+const assert = require('node:assert/strict');
+const {
+  dialogue,
+  focusedId,
+  kChoose,
+  kOpening,
+  playDialogue,
+  transcript,
+  typedLines,
+  waitEnded,
+  waitGame,
+  waitReady,
+  waitShown,
+} = require('../playing.js');
+const {slowedDown} = require('../driver.js');
+const {openPage, testOnPage} = require('./browser.js');
+
+// A reload that must show a fresh game: the opening, once, and nothing more,
+// when the game has taken it over and read a line.
+async function reloadFresh(page) {
+  await page.reload();
+  await waitReady(page);
+  assert.equal(await transcript(page), kOpening);
+  await page.typeLine('2');
+  await waitShown(page, kChoose);
+  assert.equal(await transcript(page), kOpening + '2\n' + kChoose);
+}
+
+test('a line typed at once after a reload comes after the replayed lines, as in a game without the reload', async (t) => {
+  const lines = ['2', '1'];
+  // Up to the question's first reveal, where the game waits for a guess.
+  const played = async (page) => {
+    await waitShown(page, kChoose + '1\n');
+    await page.waitFor(() => /を入力\n[^\n]+\n$/.test(document.getElementById('transcript').textContent));
+    return transcript(page);
+  };
+  const control = await openPage();
+  for (const line of lines) {
+    await waitReady(control);
+    await control.typeLine(line);
+  }
+  const expected = await played(control);
+  await control.close();
+
+  const page = await openPage();
+  await waitReady(page);
+  await page.typeLine(lines[0]);
+  await waitShown(page, kChoose);
+  const restore = await slowedDown(page, t, 15);
+  await page.reload();
+  await waitReady(page);
+  await page.typeLine(lines[1]);
+  assert.equal(await played(page), expected);
+  assert.deepEqual(
+    await typedLines(page),
+    lines.map((line) => line + '\n'),
+  );
+  await restore();
+  await page.close();
+});
+
+testOnPage('a reloaded tab replays its game to the same prompt, and plays on to the whole game', {}, async (page) => {
+  const exchanges = dialogue.slice(1);
+  const half = Math.floor(exchanges.length / 2);
+  const before = await playDialogue(page, exchanges.slice(0, half));
+  await page.reload();
+  await waitShown(page, before);
+  assert.equal(await transcript(page), before);
+  assert.equal(await focusedId(page), 'line');
+  // A second reload before anything more is typed keeps the same game.
+  await page.reload();
+  const whole = await playDialogue(page, exchanges.slice(half), {expected: before});
+  await waitEnded(page);
+  assert.equal(await transcript(page), whole);
+
+  // The game's end forgets it: a reload is a fresh game.
+  await reloadFresh(page);
+});
+
+testOnPage('an end of input the game read is replayed too', {}, async (page) => {
+  await waitReady(page);
+  await page.typeLine('2');
+  await waitShown(page, kChoose);
+  await page.pressCtrlD();
+  const before = kOpening + '2\n' + kChoose + '点数=0/5\n';
+  await waitShown(page, before);
+  await page.reload();
+  await waitShown(page, before);
+  assert.equal(await transcript(page), before);
+  // Still at the closing pause.
+  await page.typeLine('');
+  await waitEnded(page);
+});
+
+testOnPage('a tab that kept a very long game comes back to it', {}, async (page) => {
+  // Written once this document's game has started, past its own look at
+  // the store: a store there before would be this game's replay.
+  await waitGame(page);
+  // 600,000 lines, more than Chromium or Firefox takes as a call's
+  // arguments (Firefox takes 500,000 still): the first closes the game, the
+  // second is read at its closing pause, and the rest, never read, cost the
+  // replay nothing.
+  await page.evaluate((count) => {
+    const lines = ['x', 'y'].concat(Array(count - 2).fill('z'));
+    sessionStorage.setItem('peruko-quiz:lines', JSON.stringify({lines}));
+  }, 600000);
+  await page.reload();
+  await waitEnded(page);
+  assert.equal(await transcript(page), kOpening + 'x\n点数=0/5\ny\n');
+  // A new game, with none of the kept lines left in its queue.
+  await page.typeLine('');
+  await waitReady(page);
+  await page.typeLine('2');
+  await waitShown(page, kOpening + '2\n' + kChoose);
+  assert.equal(await transcript(page), kOpening + '2\n' + kChoose);
+});
+
+test('a second tab is a fresh game while the first keeps its own', async () => {
+  const first = await openPage();
+  const before = await playDialogue(first, dialogue.slice(1, 3));
+  const second = await openPage();
+  await waitReady(second);
+  assert.equal(await transcript(second), kOpening);
+  await second.typeLine('1');
+  await waitShown(second, kOpening + '1\n' + kChoose);
+  await first.reload();
+  await waitShown(first, before);
+  assert.equal(await transcript(first), before);
+  await second.close();
+  await first.close();
+});
+
+test('a line that storage cannot keep leaves the game going on; a reload is then a fresh game', async () => {
+  const page = await openPage();
+  await waitReady(page);
+  await page.typeLine('2');
+  await waitShown(page, kChoose);
+  // Storage filled to the last character by something else, so the next
+  // line cannot be kept.
+  await page.evaluate(() => {
+    let size = 1 << 24;
+    let filler = '';
+    while (size > 0) {
+      try {
+        sessionStorage.setItem('filler', filler + 'x'.repeat(size));
+        filler += 'x'.repeat(size);
+      } catch {
+        size >>= 1;
+      }
+    }
+  });
+  await page.typeLine('2');
+  await waitShown(page, kChoose + "2\n5文字\nGive up なら'0'を入力\nt\n");
+  await page.typeLine('night');
+  await waitShown(page, 'got it!\n\n' + kChoose);
+  await page.evaluate(() => sessionStorage.removeItem('filler'));
+  await reloadFresh(page);
+  await page.close();
+});
+
+testOnPage('a store the page cannot read back is a fresh game', {}, async (page) => {
+  await waitGame(page);
+  for (const stored of ['{"lines":["2","1', 'not json', '"2"', '{"lines":"2"}', '{"lines":[2,1]}', '{}', 'null']) {
+    await page.evaluate((stored) => sessionStorage.setItem('peruko-quiz:lines', stored), stored);
+    await page.reload();
+    await waitReady(page);
+    assert.equal(await transcript(page), kOpening, stored);
+    await page.typeLine('2');
+    await waitShown(page, kOpening + '2\n' + kChoose);
+  }
+});
