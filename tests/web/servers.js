@@ -168,4 +168,4 @@ async function serveSchoolPage() {
   };
 }
 
-module.exports = {freePort, serveSite, serveHeldPage, serveFramingPage, serveSchoolPage};
+module.exports = {listen, freePort, serveSite, serveHeldPage, serveFramingPage, serveSchoolPage};
