@@ -95,9 +95,11 @@ function driver({raw, newTab, close, tab: tabActions, abilities = {}}) {
   for (const action of [...Object.keys(tabActions), ...Object.keys(abilities)]) {
     declared(action);
   }
+  const browserActions = {open: newTab, close};
   const can = (action) => {
     declared(action);
-    return Boolean(action in kAbilities ? abilities[action] : tabActions[action]);
+    const own = action in kAbilities ? abilities : action in kTabActions ? tabActions : browserActions;
+    return Boolean(own[action]);
   };
   const tabOf = (own, {framed}) => {
     const tab = {raw: own.raw, can};
@@ -112,15 +114,17 @@ function driver({raw, newTab, close, tab: tabActions, abilities = {}}) {
   return {
     raw,
     can,
-    async open(url, options = {}) {
-      const lacking = asked(options).find((option) => !can(option));
-      if (lacking) {
-        return refused(lacking)();
-      }
-      const tab = tabOf(await newTab(options), options);
-      await tab.goto(url);
-      return tab;
-    },
+    open: newTab
+      ? async (url, options = {}) => {
+          const lacking = asked(options).find((option) => !can(option));
+          if (lacking) {
+            return refused(lacking)();
+          }
+          const tab = tabOf(await newTab(options), options);
+          await tab.goto(url);
+          return tab;
+        }
+      : refused('open'),
     close: close ?? refused('close'),
   };
 }

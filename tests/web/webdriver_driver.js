@@ -58,7 +58,16 @@ async function evaluate({send}, fn, ...args) {
 
 async function waitFor(tab, fn, ...args) {
   const deadline = Date.now() + kWaitTimeoutMs;
-  while (!(await evaluate(tab, fn, ...args))) {
+  // A poll that its document's unload cuts short, as a reload's does, has
+  // only not held yet, as puppeteer's waits take it.
+  const poll = () =>
+    evaluate(tab, fn, ...args).catch((error) => {
+      if (!/before the unload event/.test(error.message)) {
+        throw error;
+      }
+      return false;
+    });
+  while (!(await poll())) {
     if (Date.now() > deadline) {
       throw new Error(`waiting for ${fn} timed out`);
     }

@@ -24,14 +24,43 @@ const everyAnswer = (frameAncestors = kNoFrameAncestors) => [
   ...(frameAncestors === kNoFrameAncestors ? [['X-Frame-Options', 'DENY']] : []),
   ['X-Content-Type-Options', 'nosniff'],
   ['Referrer-Policy', 'no-referrer'],
-  ['Permissions-Policy', [
-    'accelerometer', 'autoplay', 'camera', 'clipboard-read', 'clipboard-write', 'compute-pressure',
-    'display-capture', 'encrypted-media', 'fullscreen', 'gamepad', 'geolocation', 'gyroscope', 'hid',
-    'identity-credentials-get', 'idle-detection', 'local-fonts', 'magnetometer', 'microphone', 'midi',
-    'otp-credentials', 'payment', 'picture-in-picture', 'publickey-credentials-create',
-    'publickey-credentials-get', 'screen-wake-lock', 'serial', 'storage-access', 'usb',
-    'window-management', 'xr-spatial-tracking',
-  ].map((feature) => `${feature}=()`).join(', ')],
+  [
+    'Permissions-Policy',
+    [
+      'accelerometer',
+      'autoplay',
+      'camera',
+      'clipboard-read',
+      'clipboard-write',
+      'compute-pressure',
+      'display-capture',
+      'encrypted-media',
+      'fullscreen',
+      'gamepad',
+      'geolocation',
+      'gyroscope',
+      'hid',
+      'identity-credentials-get',
+      'idle-detection',
+      'local-fonts',
+      'magnetometer',
+      'microphone',
+      'midi',
+      'otp-credentials',
+      'payment',
+      'picture-in-picture',
+      'publickey-credentials-create',
+      'publickey-credentials-get',
+      'screen-wake-lock',
+      'serial',
+      'storage-access',
+      'usb',
+      'window-management',
+      'xr-spatial-tracking',
+    ]
+      .map((feature) => `${feature}=()`)
+      .join(', '),
+  ],
 ];
 
 // Each kind of file of the site, by its name's ending. Text is UTF-8, and it
@@ -77,12 +106,14 @@ function fileHeaders(file) {
 // one list. The site's folder itself is its index.html.
 function headersFile(files, frameAncestors) {
   const rule = (address, headers) => [address, ...headers.map(([name, value]) => `  ${name}: ${value}`)].join('\n');
-  return [
-    '# Written by the build from web/build/headers.js: the headers the site\'s host sends.',
-    rule('/*', everyAnswer(frameAncestors)),
-    rule('/', fileHeaders('index.html')),
-    ...files.map((file) => rule(`/${file}`, fileHeaders(file))),
-  ].join('\n\n') + '\n';
+  return (
+    [
+      "# Written by the build from web/build/headers.js: the headers the site's host sends.",
+      rule('/*', everyAnswer(frameAncestors)),
+      rule('/', fileHeaders('index.html')),
+      ...files.map((file) => rule(`/${file}`, fileHeaders(file))),
+    ].join('\n\n') + '\n'
+  );
 }
 
 // .htaccess: each module's part inside its <IfModule>, so that a server
@@ -91,92 +122,100 @@ function headersFile(files, frameAncestors) {
 function htaccessFile(frameAncestors) {
   const quoted = (value) => `"${value.replace(/\\/g, '\\\\').replace(/"/g, '\\"')}"`;
   const text = kTypes.filter(({text}) => text);
-  return [
-    '# Written by the build from web/build/headers.js: the headers the site\'s host sends,',
-    '# for Apache httpd 2.4 with AllowOverride FileInfo for this folder.',
-    '<IfModule mod_mime.c>',
-    ...kTypes.map(({extension, type}) => `    AddType ${type} .${extension}`),
-    `    AddCharset utf-8 ${text.map(({extension}) => `.${extension}`).join(' ')}`,
-    '</IfModule>',
-    '# "always": on errors and redirects as well.',
-    '<IfModule mod_headers.c>',
-    ...everyAnswer(frameAncestors).map(([name, value]) => `    Header always set ${name} ${quoted(value)}`),
-    `    <FilesMatch "^(${revalidatedPattern()})$">`,
-    '        Header always set Cache-Control "no-cache"',
-    '    </FilesMatch>',
-    '</IfModule>',
-    '# mod_deflate sends Vary: Accept-Encoding itself.',
-    '<IfModule mod_deflate.c>',
-    '    <IfModule mod_filter.c>',
-    `        AddOutputFilterByType DEFLATE ${text.map(({type}) => type).join(' ')}`,
-    '    </IfModule>',
-    '</IfModule>',
-  ].join('\n') + '\n';
+  return (
+    [
+      "# Written by the build from web/build/headers.js: the headers the site's host sends,",
+      '# for Apache httpd 2.4 with AllowOverride FileInfo for this folder.',
+      '<IfModule mod_mime.c>',
+      ...kTypes.map(({extension, type}) => `    AddType ${type} .${extension}`),
+      `    AddCharset utf-8 ${text.map(({extension}) => `.${extension}`).join(' ')}`,
+      '</IfModule>',
+      '# "always": on errors and redirects as well.',
+      '<IfModule mod_headers.c>',
+      ...everyAnswer(frameAncestors).map(([name, value]) => `    Header always set ${name} ${quoted(value)}`),
+      `    <FilesMatch "^(${revalidatedPattern()})$">`,
+      '        Header always set Cache-Control "no-cache"',
+      '    </FilesMatch>',
+      '</IfModule>',
+      '# mod_deflate sends Vary: Accept-Encoding itself.',
+      '<IfModule mod_deflate.c>',
+      '    <IfModule mod_filter.c>',
+      `        AddOutputFilterByType DEFLATE ${text.map(({type}) => type).join(' ')}`,
+      '    </IfModule>',
+      '</IfModule>',
+    ].join('\n') + '\n'
+  );
 }
 
 // nginx's file, for a host to include in a server block of its own: nginx
 // reads nothing from the site's folder. Its comments are for that host.
 function nginxFile(frameAncestors) {
-  const headers = (indent) => everyAnswer(frameAncestors).map(([name, value]) => `${indent}add_header ${name} "${value}" always;`);
+  const headers = (indent) =>
+    everyAnswer(frameAncestors).map(([name, value]) => `${indent}add_header ${name} "${value}" always;`);
   // text/html takes the charset, and is compressed, without being named.
-  const text = kTypes.filter(({text, type}) => text && type !== 'text/html').map(({type}) => type).join(' ');
-  return [
-    '# The site at /peruko-quiz/ on an nginx host, from the folder',
-    '# /var/www/peruko-quiz/ (the site\'s files, as the build writes them in',
-    '# site/). Include this file inside a server block:',
-    '#',
-    '#     include /etc/nginx/snippets/peruko-quiz.conf;',
-    '#',
-    '# To serve it from another folder, change the one path in the alias below.',
-    '# The headers are those of the site\'s _headers file; the site\'s tests hold',
-    '# what nginx sends to it.',
-    '',
-    '# The address without its slash: nginx does not redirect a folder of static',
-    '# files by itself.',
-    'location = /peruko-quiz {',
-    ...headers('    '),
-    '    # Relative, so that it holds behind a proxy that speaks TLS for nginx.',
-    '    absolute_redirect off;',
-    '    return 301 /peruko-quiz/;',
-    '}',
-    '',
-    '# ^~: before the server\'s own regular expressions, such as one for .js or',
-    '# .php files elsewhere on the host.',
-    'location ^~ /peruko-quiz/ {',
-    '    alias /var/www/peruko-quiz/;',
-    '    index index.html;',
-    '',
-    '    # A types block replaces the whole map rather than adding to it, so it',
-    '    # names every kind of file of the site. Debian\'s mime.types has no',
-    '    # .webmanifest, and calls .js application/javascript.',
-    '    types {',
-    ...kTypes.map(({extension, type}) => `        ${type} ${extension};`),
-    '    }',
-    '    default_type application/octet-stream;',
-    '    # text/html takes the charset by default.',
-    '    charset utf-8;',
-    `    charset_types ${text};`,
-    '',
-    '    # text/html is always compressed once gzip is on. A main configuration',
-    '    # without Debian\'s "gzip on" leaves it off, so this file turns it on.',
-    '    gzip on;',
-    '    # zlib\'s own default, as Apache\'s: nginx\'s 1 leaves the page 3 KB larger.',
-    '    gzip_comp_level 6;',
-    '    gzip_vary on;',
-    `    gzip_types ${text};`,
-    '',
-    '    # "always": on errors and redirects as well.',
-    ...headers('    '),
-    '',
-    '    # Asked of the host again before each use, so that a new build shows at',
-    '    # once. An add_header here drops every one inherited from above: they',
-    '    # are all said again.',
-    `    location ~ ^/peruko-quiz/(${revalidatedPattern()})$ {`,
-    `        add_header ${kRevalidate[0]} "${kRevalidate[1]}" always;`,
-    ...headers('        '),
-    '    }',
-    '}',
-  ].join('\n') + '\n';
+  const text = kTypes
+    .filter(({text, type}) => text && type !== 'text/html')
+    .map(({type}) => type)
+    .join(' ');
+  return (
+    [
+      '# The site at /peruko-quiz/ on an nginx host, from the folder',
+      "# /var/www/peruko-quiz/ (the site's files, as the build writes them in",
+      '# site/). Include this file inside a server block:',
+      '#',
+      '#     include /etc/nginx/snippets/peruko-quiz.conf;',
+      '#',
+      '# To serve it from another folder, change the one path in the alias below.',
+      "# The headers are those of the site's _headers file; the site's tests hold",
+      '# what nginx sends to it.',
+      '',
+      '# The address without its slash: nginx does not redirect a folder of static',
+      '# files by itself.',
+      'location = /peruko-quiz {',
+      ...headers('    '),
+      '    # Relative, so that it holds behind a proxy that speaks TLS for nginx.',
+      '    absolute_redirect off;',
+      '    return 301 /peruko-quiz/;',
+      '}',
+      '',
+      "# ^~: before the server's own regular expressions, such as one for .js or",
+      '# .php files elsewhere on the host.',
+      'location ^~ /peruko-quiz/ {',
+      '    alias /var/www/peruko-quiz/;',
+      '    index index.html;',
+      '',
+      '    # A types block replaces the whole map rather than adding to it, so it',
+      "    # names every kind of file of the site. Debian's mime.types has no",
+      '    # .webmanifest, and calls .js application/javascript.',
+      '    types {',
+      ...kTypes.map(({extension, type}) => `        ${type} ${extension};`),
+      '    }',
+      '    default_type application/octet-stream;',
+      '    # text/html takes the charset by default.',
+      '    charset utf-8;',
+      `    charset_types ${text};`,
+      '',
+      '    # text/html is always compressed once gzip is on. A main configuration',
+      '    # without Debian\'s "gzip on" leaves it off, so this file turns it on.',
+      '    gzip on;',
+      "    # zlib's own default, as Apache's: nginx's 1 leaves the page 3 KB larger.",
+      '    gzip_comp_level 6;',
+      '    gzip_vary on;',
+      `    gzip_types ${text};`,
+      '',
+      '    # "always": on errors and redirects as well.',
+      ...headers('    '),
+      '',
+      '    # Asked of the host again before each use, so that a new build shows at',
+      '    # once. An add_header here drops every one inherited from above: they',
+      '    # are all said again.',
+      `    location ~ ^/peruko-quiz/(${revalidatedPattern()})$ {`,
+      `        add_header ${kRevalidate[0]} "${kRevalidate[1]}" always;`,
+      ...headers('        '),
+      '    }',
+      '}',
+    ].join('\n') + '\n'
+  );
 }
 
 module.exports = {everyAnswer, kTypes, fileHeaders, headersFile, htaccessFile, nginxFile};

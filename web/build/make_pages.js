@@ -54,8 +54,9 @@ function fail(message) {
 // attributes that would change that; the game's data blocks run nothing.
 function sources(html, tag) {
   const found = [];
-  for (const [element, attributes, text] of
-    html.matchAll(new RegExp(`<${tag}\\b([^>]*)>([\\s\\S]*?)</${tag}\\s*>`, 'gi'))) {
+  for (const [element, attributes, text] of html.matchAll(
+    new RegExp(`<${tag}\\b([^>]*)>([\\s\\S]*?)</${tag}\\s*>`, 'gi'),
+  )) {
     if (element.startsWith(kDataBlock('game')) || element.startsWith(kDataBlock('wasm'))) {
       continue;
     }
@@ -86,7 +87,13 @@ function policy(html, {site, game}) {
     ['img-src', 'data:', ...self],
     // The site's own requests: none of the page's, but a tool that reads the
     // host's robots.txt through the page, as Lighthouse does.
-    ...(site ? [['manifest-src', "'self'"], ['worker-src', "'self'"], ['connect-src', "'self'"]] : []),
+    ...(site
+      ? [
+          ['manifest-src', "'self'"],
+          ['worker-src', "'self'"],
+          ['connect-src', "'self'"],
+        ]
+      : []),
     ['object-src', "'none'"],
     ['base-uri', "'none'"],
     ['form-action', "'none'"],
@@ -116,8 +123,10 @@ function sealed(html, options) {
 // What the game writes before it first waits for a line, decoded and with
 // its line ends as the page shows them.
 function opening(game) {
-  const written = execFileSync(process.execPath, ['--require', path.join(__dirname, 'stop_at_first_read.js'), game],
-                               {stdio: ['ignore', 'pipe', 'inherit'], timeout: 60000});
+  const written = execFileSync(process.execPath, ['--require', path.join(__dirname, 'stop_at_first_read.js'), game], {
+    stdio: ['ignore', 'pipe', 'inherit'],
+    timeout: 60000,
+  });
   return new TextDecoder('shift_jis').decode(written).replaceAll('\r\n', '\n');
 }
 
@@ -169,8 +178,10 @@ function withGame(shell, code, wasm) {
     fail(`the shell holds no single ${kGameMarker}`);
   }
   const packed = (bytes) => zlib.gzipSync(bytes, {level: zlib.constants.Z_BEST_COMPRESSION}).toString('base64');
-  return shell.replace(kGameMarker, () =>
-    `${kDataBlock('game')}${packed(code)}</script>\n${kDataBlock('wasm')}${packed(wasm)}</script>`);
+  return shell.replace(
+    kGameMarker,
+    () => `${kDataBlock('game')}${packed(code)}</script>\n${kDataBlock('wasm')}${packed(wasm)}</script>`,
+  );
 }
 
 const escaped = (text) => text.replaceAll('&', '&amp;').replaceAll('<', '&lt;').replaceAll('>', '&gt;');
@@ -189,13 +200,14 @@ const fetchedFiles = (files) => files.filter((file) => !kHostFiles.includes(file
 
 // Every file under `folder` but the worker, by its address relative to it.
 function siteFiles(folder, prefix = '') {
-  return fs.readdirSync(path.join(folder, prefix), {withFileTypes: true})
-      .flatMap((entry) => {
-        const file = prefix + entry.name;
-        return entry.isDirectory() ? siteFiles(folder, `${file}/`) : [file];
-      })
-      .filter((file) => file !== kWorker)
-      .sort();
+  return fs
+    .readdirSync(path.join(folder, prefix), {withFileTypes: true})
+    .flatMap((entry) => {
+      const file = prefix + entry.name;
+      return entry.isDirectory() ? siteFiles(folder, `${file}/`) : [file];
+    })
+    .filter((file) => file !== kWorker)
+    .sort();
 }
 
 // The digest holds the host's files as well: a cache keeps each answer's
