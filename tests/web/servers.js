@@ -102,30 +102,48 @@ async function serveSite(folder, prefix = '/', {headers: everyHeader = kHeaders}
   };
 }
 
-// The page at /peruko-quiz.html up to the end of the input's tag, the rest
-// held until `held()`'s release is called, one page a request; any other
-// path is a blank page of the same origin. No real server stops a document
-// at a byte of its choosing.
+// The page from a server of the test's own that sends it up to the end of
+// the page's script and holds the rest, one page a request, for the
+// document that `held()` gives: its `line()` sends the next line before the
+// input's, while one is left; `input()` all up to the end of the input's
+// tag; `release()` the rest. Any other path is a blank page of the same
+// origin. No real server stops a document at a byte of its choosing.
 async function serveHeldPage(pagePath) {
   const html = fs.readFileSync(pagePath);
-  const cut = html.indexOf('>', html.indexOf('<input id="line"')) + 1;
+  const scriptEnd = html.indexOf('</script>') + '</script>'.length;
+  const inputStart = html.indexOf('<input id="line"');
+  const cut = html.indexOf('>', inputStart) + 1;
   const waiting = [];
-  const releases = [];
+  const documents = [];
   const server = await listen((request, response) => {
     response.writeHead(200, {'Content-Type': 'text/html; charset=utf-8'});
     if (request.url !== '/peruko-quiz.html') {
       response.end('<!doctype html><title>blank</title>');
       return;
     }
-    response.write(html.subarray(0, cut));
-    const release = () => response.end(html.subarray(cut));
-    (waiting.shift() ?? ((resolve) => releases.push(resolve)))(release);
+    let sent = scriptEnd;
+    response.write(html.subarray(0, sent));
+    const send = (end) => {
+      response.write(html.subarray(sent, end));
+      sent = end;
+    };
+    const held = {
+      line() {
+        const end = html.indexOf('\n', sent) + 1;
+        if (end > 0 && end <= inputStart) {
+          send(end);
+        }
+      },
+      input: () => send(cut),
+      release: () => response.end(html.subarray(sent)),
+    };
+    (waiting.shift() ?? ((resolve) => documents.push(resolve)))(held);
   });
   return {
     url: `${server.origin}/peruko-quiz.html`,
     blank: `${server.origin}/blank.html`,
     held: () =>
-      releases.length > 0 ? Promise.resolve(releases.shift()) : new Promise((resolve) => waiting.push(resolve)),
+      documents.length > 0 ? Promise.resolve(documents.shift()) : new Promise((resolve) => waiting.push(resolve)),
     close: server.close,
   };
 }

@@ -51,26 +51,35 @@ testOnPage(
   },
 );
 
-async function inputWhileLoading(page) {
+// Asked from here, again and again, until `holds` in a document still
+// loading, with `meanwhile` between the askings: a wait that the page runs
+// itself may have begun in the document before, before this one came, and
+// Firefox keeps it there.
+async function whileLoading(page, what, holds, meanwhile = () => {}) {
   for (const until = Date.now() + 20000; Date.now() < until;) {
-    const there = await page
-      .evaluate(() => document.readyState === 'loading' && document.getElementById('line') !== null)
-      .catch(() => false);
+    const there = await page.evaluate(holds).catch(() => false);
     if (there) {
       return;
     }
+    meanwhile();
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
-  throw new Error('the input never came while the page was loading');
+  throw new Error(`${what} never came while the page was loading`);
 }
 
 // A player who presses Enter as soon as the input is drawn, on a slow phone,
 // before anything after the input has arrived: the document held right
 // after the input's tag is that moment every time, where a key sent to a
-// page loading at full speed would meet it only now and then. Twenty tries,
-// since where the page's own start (its frame, its idle callbacks, its
-// timer) falls around that moment differs from load to load. Each try plays
-// its game to the end, which the next load then does not replay.
+// page loading at full speed would meet it only now and then. The document
+// comes up to the end of the page's script; once the script has run, a line
+// at a time until the browser shows what follows the script; then up to the
+// end of the input's tag. Firefox, when busy, may keep the bytes that came
+// along with the end of a script that stopped its parser out of the
+// document until more bytes come, which a held document never sends; bytes
+// that come once it shows what follows the script, it always shows. Twenty
+// tries, since where the page's own start (its frame, its idle callbacks,
+// its timer) falls around that moment differs from load to load. Each try
+// plays its game to the end, which the next load then does not replay.
 testNeeding('actWhileLoading', 'Enter with a line as soon as the input exists is answered, every time', async (t) => {
   const server = await serveHeldPage(pagePath);
   t.after(() => server.close());
@@ -78,16 +87,29 @@ testNeeding('actWhileLoading', 'Enter with a line as soon as the input exists is
   const restore = await slowedDown(page, t, 15);
   for (let attempt = 1; attempt <= 20; attempt++) {
     const loading = page.goto(server.url);
-    const release = await server.held();
-    // Asked from here, again and again: a wait that the page runs itself
-    // may have begun in the document before, before this one came, and
-    // Firefox keeps it there.
-    await inputWhileLoading(page);
+    const held = await server.held();
+    await whileLoading(
+      page,
+      "the page's script",
+      () => document.readyState === 'loading' && window.Module !== undefined,
+    );
+    await whileLoading(
+      page,
+      'what follows the script',
+      () => document.readyState === 'loading' && document.scripts[0].nextSibling !== null,
+      held.line,
+    );
+    held.input();
+    await whileLoading(
+      page,
+      'the input',
+      () => document.readyState === 'loading' && document.getElementById('line') !== null,
+    );
     // Tapped, as a player does where the autofocus has not given it the
     // focus yet.
     await page.click('#line');
     await page.typeLine('2');
-    release();
+    held.release();
     await loading;
     await waitShown(page, kOpening + '2\n' + kChoose);
     assert.equal(await transcript(page), kOpening + '2\n' + kChoose, `try ${attempt}`);
