@@ -142,25 +142,24 @@ test('a line that storage cannot keep leaves the game going on; a reload is then
   await waitReady(page);
   await page.typeLine('2');
   await waitShown(page, kChoose);
-  // Storage filled to the last character by something else, so the next
-  // line cannot be kept.
+  // From here on the tab's storage refuses every write, as a full one
+  // does: the case judges what the page does with a write refused, not how
+  // a browser fills its storage up and counts its quota.
   await page.evaluate(() => {
-    let size = 1 << 24;
-    let filler = '';
-    while (size > 0) {
-      try {
-        sessionStorage.setItem('filler', filler + 'x'.repeat(size));
-        filler += 'x'.repeat(size);
-      } catch {
-        size >>= 1;
-      }
-    }
+    window.keepingRefused = 0;
+    Storage.prototype.setItem = () => {
+      window.keepingRefused += 1;
+      throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+    };
   });
   await page.typeLine('2');
   await waitShown(page, kChoose + "2\n5文字\nGive up なら'0'を入力\nt\n");
   await page.typeLine('night');
   await waitShown(page, 'got it!\n\n' + kChoose);
-  await page.evaluate(() => sessionStorage.removeItem('filler'));
+  // The page tried once and gave its store up, as it sees it itself: a
+  // reload that replayed all the same would have read an older copy.
+  assert.equal(await page.evaluate(() => window.keepingRefused), 1);
+  assert.equal(await page.evaluate(() => sessionStorage.getItem('peruko-quiz:lines')), null);
   await reloadFresh(page);
   await page.close();
 });
