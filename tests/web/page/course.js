@@ -13,10 +13,10 @@
   const calls = [];
   // A platform that refuses the activity's first commits.
   let refusals = options.refusedCommits;
-  for (const name of options.calls) {
+  for (const name of Object.values(options.calls)) {
     const original = api[name].bind(api);
     api[name] = (...args) => {
-      const refused = name === options.commitCall && refusals > 0;
+      const refused = name === options.calls.commit && refusals > 0;
       refusals -= refused ? 1 : 0;
       const result = String(refused ? 'false' : original(...args));
       calls.push({name, args, result, error: refused ? 'refused' : String(api[options.lastErrorCall]())});

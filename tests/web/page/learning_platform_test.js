@@ -37,7 +37,13 @@ const kVersions = [
     folder: 'scorm12',
     api: 'API',
     runTime: 'Scorm12API',
-    calls: ['LMSInitialize', 'LMSGetValue', 'LMSSetValue', 'LMSCommit', 'LMSFinish'],
+    calls: {
+      initialize: 'LMSInitialize',
+      getValue: 'LMSGetValue',
+      setValue: 'LMSSetValue',
+      commit: 'LMSCommit',
+      finish: 'LMSFinish',
+    },
     lastErrorCall: 'LMSGetLastError',
     entry: 'cmi.core.entry',
     status: 'cmi.core.lesson_status',
@@ -60,7 +66,13 @@ const kVersions = [
     folder: 'scorm2004',
     api: 'API_1484_11',
     runTime: 'Scorm2004API',
-    calls: ['Initialize', 'GetValue', 'SetValue', 'Commit', 'Terminate'],
+    calls: {
+      initialize: 'Initialize',
+      getValue: 'GetValue',
+      setValue: 'SetValue',
+      commit: 'Commit',
+      finish: 'Terminate',
+    },
     lastErrorCall: 'GetLastError',
     entry: 'cmi.entry',
     status: 'cmi.completion_status',
@@ -78,9 +90,6 @@ const kVersions = [
     responseLimit: 250,
   },
 ];
-
-const call = (version, index) => version.calls[index];
-const [kInitialize, kGetValue, kSetValue, kCommit, kFinish] = [0, 1, 2, 3, 4];
 
 // The packages, unzipped, where the web build leaves them beside the page.
 const webDir = path.dirname(pagePath);
@@ -152,17 +161,17 @@ function questionsOf(exchanges) {
 // the activity in a frame, in a frame inside a frame, or in a window the
 // course opened.
 async function openCourse(platform, version, {layout = 'frame', data = {}, refusedCommits = 0, on = browser()} = {}) {
+  // What the course's page needs of the version, and of the attempt.
   const options = {
-    ...version,
+    api: version.api,
+    runTime: version.runTime,
+    calls: version.calls,
+    lastErrorCall: version.lastErrorCall,
     launch: `/${version.folder}/peruko-quiz.html`,
     layout,
     data,
     refusedCommits,
-    commitCall: call(version, kCommit),
   };
-  delete options.mastery;
-  delete options.pattern;
-  delete options.sessionTime;
   const url = `${platform.origin}/course.html?options=${encodeURIComponent(JSON.stringify(options))}`;
   const page = await on.open(url, layout === 'window' ? {opened: true} : {framed: true});
   await waitShown(page, kOpening);
@@ -178,7 +187,7 @@ const course = (page) => page.evaluateTab(() => ({calls: window.course.calls(), 
 
 async function leave(page, version) {
   await page.evaluateTab(() => window.course.leave());
-  await page.waitForTab((finish) => window.course.calls().some(({name}) => name === finish), call(version, kFinish));
+  await page.waitForTab((finish) => window.course.calls().some(({name}) => name === finish), version.calls.finish);
   return course(page);
 }
 
@@ -190,23 +199,23 @@ function assertCalls(version, calls, {finished = true, refused = 0} = {}) {
     if (error === 'refused') {
       return false;
     }
-    return error !== '0' && !(name === call(version, kGetValue) && version.unsetRead.includes(error));
+    return error !== '0' && !(name === version.calls.getValue && version.unsetRead.includes(error));
   });
   assert.deepEqual(faults, [], 'calls the run time refused');
   assert.equal(calls.filter(({error}) => error === 'refused').length, refused, 'refused commits');
   const names = calls.map(({name}) => name);
-  assert.equal(names[0], call(version, kInitialize));
-  assert.equal(names.filter((name) => name === call(version, kInitialize)).length, 1);
-  assert.equal(names.filter((name) => name === call(version, kFinish)).length, finished ? 1 : 0);
+  assert.equal(names[0], version.calls.initialize);
+  assert.equal(names.filter((name) => name === version.calls.initialize).length, 1);
+  assert.equal(names.filter((name) => name === version.calls.finish).length, finished ? 1 : 0);
   if (finished) {
-    assert.equal(names.at(-1), call(version, kFinish));
+    assert.equal(names.at(-1), version.calls.finish);
   }
 }
 
 // The values the page set, the last of each.
 function setValues(version, calls) {
   return Object.fromEntries(
-    calls.filter(({name, result}) => name === call(version, kSetValue) && result === 'true').map(({args}) => args),
+    calls.filter(({name, result}) => name === version.calls.setValue && result === 'true').map(({args}) => args),
   );
 }
 
@@ -288,15 +297,15 @@ for (const version of kVersions) {
       // A commit after each question, after the score, and before the
       // session's end.
       const names = calls.map(({name}) => name);
-      const commits = names.filter((name) => name === call(version, kCommit)).length;
+      const commits = names.filter((name) => name === version.calls.commit).length;
       assert.ok(commits >= questionsOf(exchanges).length + 2, `${commits} commits`);
       for (const [index] of questionsOf(exchanges).entries()) {
         const last = calls.findLastIndex(
           ({args}) => args[0] === `cmi.interactions.${index}.correct_responses.0.pattern`,
         );
         assert.equal(
-          names.slice(last).find((name) => name !== call(version, kSetValue)),
-          call(version, kCommit),
+          names.slice(last).find((name) => name !== version.calls.setValue),
+          version.calls.commit,
         );
       }
       t.diagnostic(`${browserName}, ${version.name}: ${calls.length} calls, ${commits} commits`);
@@ -441,7 +450,7 @@ withPlatform(
     const scored = calls.findIndex(({args}) => args[0] === 'cmi.core.score.raw');
     const kept = calls
       .slice(0, scored)
-      .filter(({name, args}) => name === 'LMSSetValue' && args[0] === 'cmi.suspend_data')
+      .filter(({name, args}) => name === version.calls.setValue && args[0] === 'cmi.suspend_data')
       .map(({args}) => args[1]);
     assert.ok(kept.length > 1 && kept.every((data) => data.length <= version.suspendLimit));
     assert.notEqual(kept[0], '');
