@@ -3,9 +3,12 @@
 // what the game itself hands over (each question's result, each game's
 // score) and keeps the lines of a game in progress, so that a learner who
 // leaves comes back to the same prompt. Without a platform none of this
-// happens. A platform that refuses something never stops the game. Put
-// before Emscripten's script for the page, inside its scope, ahead of the
-// console host.
+// happens, and a launch that is not to be recorded (a review, a preview, no
+// credit) plays as if there were none: the platform's server stores
+// whatever it is sent. An attempt's record only improves: it holds the
+// best of its games. A platform that refuses something never stops the
+// game. Put before Emscripten's script for the page, inside its scope,
+// ahead of the console host.
 const learningPlatform = (() => {
   'use strict';
 
@@ -26,6 +29,8 @@ const learningPlatform = (() => {
       finish: 'Terminate',
       lastError: 'GetLastError',
       entry: 'cmi.entry',
+      mode: 'cmi.mode',
+      credit: 'cmi.credit',
       suspendData: 'cmi.suspend_data',
       // 64,000 characters.
       suspendLimit: 64000,
@@ -56,6 +61,8 @@ const learningPlatform = (() => {
       finish: 'LMSFinish',
       lastError: 'LMSGetLastError',
       entry: 'cmi.core.entry',
+      mode: 'cmi.core.lesson_mode',
+      credit: 'cmi.core.credit',
       suspendData: 'cmi.suspend_data',
       suspendLimit: 4096,
       completion: 'cmi.core.lesson_status',
@@ -116,16 +123,28 @@ const learningPlatform = (() => {
     }
   }
 
+  // What the page says of a launch that records nothing: by its mode, or
+  // by its credit in normal mode.
+  const kUnrecordedModes = new Map([
+    ['review', '終わった受験の復習なので、ここで遊んだ結果は記録されません。'],
+    ['browse', 'プレビューなので、ここで遊んだ結果は記録されません。'],
+  ]);
+  const kNoCredit = '評点に数えない受験なので、ここで遊んだ結果は記録されません。';
+
   let platform = null;
   let version = null;
+  let recording = false;
   let started = 0;
   let finished = false;
-  // Whether a game's end was reported, since the attempt began or its last
-  // game began; the interactions' next index.
+  // The game in progress, numbered in its attempt from 1; whether its end
+  // was reported; the interactions' next index; and the best score of the
+  // attempt's games, out of 100, or null before the first.
+  let game = 1;
   let gameOver = false;
   let interactions = 0;
-  // The lines that the game has read, and what the game in progress keeps
-  // as suspend data, or false once it outgrew the platform's limit.
+  let best = null;
+  // The lines that the game has read, and whether the game in progress
+  // still fits what the platform keeps as suspend data.
   let lines = [];
   let resumable = true;
   // What the platform did not take, to be given again at the next commit,
@@ -184,19 +203,50 @@ const learningPlatform = (() => {
     return Array.isArray(value) && value.every((line) => line === null || typeof line === 'string');
   }
 
-  // The game in progress, as the lines it read and those typed but not
-  // read yet, or nothing once the game has outgrown what the platform keeps.
+  // What the attempt keeps to come back to: the game in progress, as its
+  // number, the lines it read and those typed but not read yet. At a game's
+  // end, or once a game outgrows what the platform keeps, it is the next
+  // game, with no lines. A commit in the middle of a game already says to
+  // come back to it: a page that goes may send nothing more.
+  const nextGame = () => ascii(JSON.stringify([[], [], game + 1]));
+
   function keepGame(typed) {
-    if (gameOver || !resumable) {
+    if (gameOver) {
       return;
     }
-    const data = ascii(JSON.stringify([lines, typed]));
+    let data = resumable ? ascii(JSON.stringify([lines, typed, game])) : nextGame();
     if (data.length > version.suspendLimit) {
       resumable = false;
-      set(version.suspendData, '');
-      return;
+      data = nextGame();
     }
     set(version.suspendData, data);
+    set(version.exit, 'suspend');
+  }
+
+  // What the platform kept of the attempt's games, or null where it is not
+  // the page's own or is cut short: [lines, typed, game], the game's number
+  // missing in what earlier versions of the page kept.
+  function keptGame() {
+    let kept;
+    try {
+      kept = JSON.parse(get(version.suspendData));
+    } catch {
+      return null;
+    }
+    if (!Array.isArray(kept) || !isLines(kept[0]) || !isLines(kept[1])) {
+      return null;
+    }
+    if (kept.length === 2) {
+      return [kept[0], kept[1], 1];
+    }
+    return kept.length === 3 && Number.isSafeInteger(kept[2]) && kept[2] >= 1 ? kept : null;
+  }
+
+  // The attempt's score so far, out of 100, if the platform holds one
+  // that the page could have given.
+  function scoreSoFar() {
+    const raw = get(`${version.score}.raw`);
+    return raw !== '' && Number(raw) >= 0 && Number(raw) <= 100 ? Number(raw) : null;
   }
 
   // The lines typed that the game has not read yet, as the console host
@@ -204,8 +254,9 @@ const learningPlatform = (() => {
   let unreadLines = () => [];
 
   // The page's own look at its platform, once the game is there to start:
-  // null where there is none, or else the attempt's lines, to be replayed,
-  // and those typed but not read, to be read as typed.
+  // null where there is none, or where this launch is not to be recorded,
+  // or else the attempt's lines, to be replayed, and those typed but not
+  // read, to be read as typed.
   function start(unread) {
     const found = findApi();
     if (!found) {
@@ -217,24 +268,29 @@ const learningPlatform = (() => {
       platform = null;
       return null;
     }
+    addEventListener('pagehide', leave);
+    const unrecorded =
+      kUnrecordedModes.get(get(version.mode)) ?? (get(version.credit) === 'no-credit' ? kNoCredit : null);
+    if (unrecorded) {
+      Module.tell(unrecorded);
+      return null;
+    }
+    recording = true;
     started = Date.now();
     unreadLines = unread;
     interactions = Number(get(`${version.interactions}._count`)) || 0;
-    let resumed = [[], []];
-    if (get(version.entry) === 'resume') {
-      try {
-        const kept = JSON.parse(get(version.suspendData));
-        if (Array.isArray(kept) && kept.length === 2 && isLines(kept[0]) && isLines(kept[1])) {
-          resumed = kept;
-        }
-      } catch {
-        // Not the page's own, or cut short: a fresh game.
-      }
+    best = scoreSoFar();
+    const kept = keptGame();
+    const resumed = kept && get(version.entry) === 'resume';
+    if (kept) {
+      // A game not resumed is a new one, unless the kept one had not begun.
+      game = kept[2] + (resumed || kept[0].length === 0 ? 0 : 1);
     }
-    lines = resumed[0].slice();
+    lines = resumed ? kept[0].slice() : [];
     const status = get(version.completion);
     if (status === '' || status === 'not attempted' || status === 'unknown') {
       set(version.completion, 'incomplete');
+      keepGame(unread());
       commit();
     }
     addEventListener('visibilitychange', () => {
@@ -244,26 +300,25 @@ const learningPlatform = (() => {
         commit();
       }
     });
-    addEventListener('pagehide', leave);
-    return {replayed: resumed[0], typed: resumed[1]};
+    return resumed ? {replayed: kept[0], typed: kept[1]} : {replayed: [], typed: []};
   }
 
   // A line the game has read, not replayed.
   function read(text) {
-    if (platform && !finished) {
+    if (recording && !finished) {
       lines.push(text);
     }
   }
 
-  // A question played, as the game judged it: an interaction, and the
-  // game's lines so far, committed.
+  // A question played, as the game judged it: an interaction, named for
+  // its game and its question, and the game's lines so far, committed.
   function questionPlayed(number, answer, won, response) {
-    if (!platform || finished) {
+    if (!recording || finished) {
       return;
     }
     const at = `${version.interactions}.${interactions}`;
     interactions += 1;
-    set(`${at}.id`, `question-${number}`);
+    set(`${at}.id`, `game-${game}-question-${number}`);
     set(`${at}.type`, 'fill-in');
     if (version.timestamp) {
       set(`${at}.timestamp`, localTime(new Date()));
@@ -277,53 +332,59 @@ const learningPlatform = (() => {
     commit();
   }
 
-  // A game's score, the latest finished game's standing for the attempt:
-  // out of 100, as platforms grade, passed or failed where the platform has
-  // a mastery score.
+  // A game's score, out of 100 as platforms grade: the attempt's standing
+  // is its best game's, passed or failed where the platform has a mastery
+  // score. The game is over: nothing of it is to come back to.
   function gameScored(score) {
-    if (!platform || finished) {
+    if (!recording || finished) {
       return;
     }
-    const raw = score * 20;
+    best = Math.max(best ?? 0, score * 20);
     set(`${version.score}.min`, 0);
     set(`${version.score}.max`, 100);
-    set(`${version.score}.raw`, raw);
-    set(version.scaled, score / 5);
+    set(`${version.score}.raw`, best);
+    set(version.scaled, best / 100);
     const passing = get(version.passing);
     const verdict =
       passing === '' || Number.isNaN(Number(passing))
         ? null
         : version.scaled
-          ? score / 5 >= Number(passing)
-          : raw >= Number(passing);
+          ? best / 100 >= Number(passing)
+          : best >= Number(passing);
     if (version.success) {
       set(version.completion, 'completed');
       set(version.success, verdict === null ? 'unknown' : verdict ? 'passed' : 'failed');
     } else {
       set(version.completion, verdict === null ? 'completed' : verdict ? 'passed' : 'failed');
     }
+    set(version.suspendData, nextGame());
+    set(version.exit, version.exitDone);
     gameOver = true;
-    set(version.suspendData, '');
     commit();
   }
 
   // A new game in the same attempt, kept as the one in progress.
   function newGame() {
+    if (gameOver) {
+      game += 1;
+    }
     lines = [];
     gameOver = false;
     resumable = true;
   }
 
-  // The learner leaves: how long this session took, whether to come back
-  // to a game in progress, and the platform's session finished, once.
+  // The learner leaves: the game in progress kept as it is now, how long
+  // this session took, and the platform's session finished, once. Where
+  // this launch records nothing, the session is only finished.
   function leave() {
     if (!platform || finished) {
       return;
     }
-    keepGame(unreadLines());
-    set(version.sessionTime, version.duration(Math.round((Date.now() - started) / 1000)));
-    set(version.exit, gameOver ? version.exitDone : 'suspend');
-    commit();
+    if (recording) {
+      keepGame(unreadLines());
+      set(version.sessionTime, version.duration(Math.round((Date.now() - started) / 1000)));
+      commit();
+    }
     finished = true;
     call('finish', '');
   }

@@ -13,6 +13,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const {
   dialogue,
+  shown,
   kOpening,
   kChoose,
   transcript,
@@ -46,6 +47,8 @@ const kVersions = [
     },
     lastErrorCall: 'LMSGetLastError',
     entry: 'cmi.core.entry',
+    mode: 'cmi.core.lesson_mode',
+    credit: 'cmi.core.credit',
     status: 'cmi.core.lesson_status',
     mastery: (grade) => ({'cmi.student_data.mastery_score': String(grade)}),
     exit: 'cmi.core.exit',
@@ -75,6 +78,8 @@ const kVersions = [
     },
     lastErrorCall: 'GetLastError',
     entry: 'cmi.entry',
+    mode: 'cmi.mode',
+    credit: 'cmi.credit',
     status: 'cmi.completion_status',
     success: 'cmi.success_status',
     mastery: (grade) => ({'cmi.scaled_passing_score': String(grade / 100)}),
@@ -219,10 +224,23 @@ function setValues(version, calls) {
   );
 }
 
-// The interactions the page set, in order, as the cases compare them.
-function interactionsOf(version, values) {
+// What the platform holds at each commit the page made: every value set
+// so far, the last of each, and the calls up to the commit.
+function atCommits(version, calls) {
+  return calls.flatMap(({name}, index) =>
+    name === version.calls.commit ? [setValues(version, calls.slice(0, index))] : [],
+  );
+}
+
+// What the page keeps to come back to when a game has ended: the next
+// game, with no lines.
+const nextGame = (game) => JSON.stringify([[], [], game]);
+
+// The interactions the page set from index `from` on, in order, as the
+// cases compare them.
+function interactionsOf(version, values, from = 0) {
   const found = [];
-  for (let index = 0; `cmi.interactions.${index}.id` in values; index++) {
+  for (let index = from; `cmi.interactions.${index}.id` in values; index++) {
     const at = (field) => values[`cmi.interactions.${index}.${field}`];
     found.push({
       id: at('id'),
@@ -236,8 +254,8 @@ function interactionsOf(version, values) {
   return found;
 }
 
-const expectedInteraction = (version, {number, response, won, answer}) => ({
-  id: `question-${number}`,
+const expectedInteraction = (version, {number, response, won, answer}, game = 1) => ({
+  id: `game-${game}-question-${number}`,
   type: 'fill-in',
   response,
   result: won ? 'correct' : version.wrong,
@@ -265,6 +283,13 @@ function withPlatform(name, body, needs = []) {
   });
 }
 
+// A whole game's exchanges after the opening; how many make half of it,
+// and how many end at the question prompt before that.
+const kExchanges = dialogue.slice(1);
+const kHalf = Math.floor(kExchanges.length / 2);
+const kAtPrompt =
+  kExchanges.findLastIndex(({shown: next}, index) => index < kHalf && shown(next).endsWith(kChoose)) + 1;
+
 for (const version of kVersions) {
   withPlatform(
     `in a ${version.name} course: a whole game's dialogue, grade, status and interactions, committed, ` +
@@ -275,6 +300,22 @@ for (const version of kVersions) {
       const expected = await playDialogue(page, exchanges);
       await waitEnded(page);
       assert.equal(await transcript(page), expected);
+
+      // Before the learner leaves, the platform already holds where to
+      // come back to after each commit of the game, and the game's end after
+      // the last.
+      const held = atCommits(version, (await course(page)).calls);
+      const scored = held.findIndex((values) => `${version.score}.raw` in values);
+      assert.ok(scored > questionsOf(exchanges).length, `the score at commit ${scored}`);
+      for (const [index, values] of held.slice(0, scored).entries()) {
+        assert.equal(values[version.exit], 'suspend', `commit ${index}`);
+        const [lines, typed, game] = JSON.parse(values['cmi.suspend_data']);
+        assert.ok(Array.isArray(lines) && Array.isArray(typed) && game === 1, `commit ${index}`);
+      }
+      assert.equal(held[scored][version.exit], version.exitDone);
+      assert.equal(held[scored][`${version.score}.raw`], '80');
+      assert.equal(held[scored][version.status], 'completed');
+      assert.equal(held[scored]['cmi.suspend_data'], nextGame(2));
 
       const {calls} = await leave(page, version);
       assertCalls(version, calls);
@@ -292,7 +333,7 @@ for (const version of kVersions) {
       }
       assert.equal(values[version.status], 'completed');
       assert.equal(values[version.exit], version.exitDone);
-      assert.equal(values['cmi.suspend_data'], '');
+      assert.equal(values['cmi.suspend_data'], nextGame(2));
       assert.match(values[version.sessionTime[0]], version.sessionTime[1]);
       // A commit after each question, after the score, and before the
       // session's end.
@@ -337,47 +378,130 @@ for (const version of kVersions) {
     },
   );
 
-  withPlatform(
-    `in a ${version.name} course a learner who leaves mid-game comes back to it in another browser, ` +
-      "from the platform's data alone",
-    async (t, platform) => {
-      const exchanges = dialogue.slice(1);
-      const half = Math.floor(exchanges.length / 2);
-      const first = await openCourse(platform, version);
-      const before = await playDialogue(first, exchanges.slice(0, half));
-      const left = await leave(first, version);
-      await first.close();
-      assertCalls(version, left.calls);
-      const values = setValues(version, left.calls);
-      assert.equal(values[version.exit], 'suspend');
-      assert.equal(values[version.status], 'incomplete');
-      assert.match(values['cmi.suspend_data'], /^[\x20-\x7e]+$/);
+  // The learner goes in the middle of a question and leaves the page for
+  // another, which commits what was typed since the last question; or
+  // closes the tab outright at a question's prompt, the platform keeping
+  // nothing that the closing page sent: what it held before is all there is.
+  for (const [how, played, gone, finished] of [
+    ['leaves the page mid-game', kHalf, (page) => leave(page, version), true],
+    ['closes the tab mid-game', kAtPrompt, (page) => course(page), false],
+  ]) {
+    withPlatform(
+      `in a ${version.name} course a learner who ${how} comes back to the same prompt in another browser, ` +
+        "from the platform's data alone",
+      async (t, platform) => {
+        const first = await openCourse(platform, version);
+        const before = await playDialogue(first, kExchanges.slice(0, played));
+        const held = await gone(first);
+        await first.close();
+        assertCalls(version, held.calls, {finished});
+        const values = setValues(version, held.calls);
+        assert.equal(values[version.exit], 'suspend');
+        assert.equal(values[version.status], 'incomplete');
+        assert.match(values['cmi.suspend_data'], /^[\x20-\x7e]+$/);
 
-      // A browser of its own, with a profile of its own: nothing of the
-      // first but what the platform kept.
-      const other = await launchBrowser();
-      t.after(() => other.close());
-      const data = {[version.entry]: 'resume', 'cmi.suspend_data': left.data['cmi.suspend_data']};
-      const page = await openCourse(platform, version, {data, on: other});
-      await waitShown(page, before);
-      assert.equal(await transcript(page), before);
-      const whole = await playDialogue(page, exchanges.slice(half), {expected: before});
+        // A browser of its own, with a profile of its own: nothing of the
+        // first but what the platform kept.
+        const other = await launchBrowser();
+        t.after(() => other.close());
+        const data = {...held.data, [version.entry]: 'resume'};
+        const page = await openCourse(platform, version, {data, on: other});
+        await waitShown(page, before);
+        assert.equal(await transcript(page), before);
+        const whole = await playDialogue(page, kExchanges.slice(played), {expected: before});
+        await waitEnded(page);
+        assert.equal(await transcript(page), whole);
+        const {calls} = await leave(page, version);
+        assertCalls(version, calls);
+        const resumed = setValues(version, calls);
+        assert.equal(resumed[`${version.score}.raw`], '80');
+        // The questions ended before the learner went are not reported
+        // again: the next are the game's own, after them.
+        const answered = questionsOf(kExchanges.slice(0, played)).length;
+        assert.deepEqual(
+          interactionsOf(version, resumed, answered),
+          questionsOf(kExchanges)
+            .slice(answered)
+            .map((question) => expectedInteraction(version, question)),
+        );
+        await page.close();
+      },
+    );
+  }
+
+  // A launch that is not to be recorded: a finished attempt reopened for
+  // review, a preview, an attempt without credit.
+  for (const [launch, data, said] of [
+    [
+      'a finished attempt reopened for review',
+      {[version.mode]: 'review', [version.status]: 'completed', [`${version.score}.raw`]: '80'},
+      '終わった受験の復習なので、ここで遊んだ結果は記録されません。',
+    ],
+    ['a preview', {[version.mode]: 'browse'}, 'プレビューなので、ここで遊んだ結果は記録されません。'],
+    [
+      'an attempt without credit',
+      {[version.credit]: 'no-credit'},
+      '評点に数えない受験なので、ここで遊んだ結果は記録されません。',
+    ],
+  ]) {
+    withPlatform(
+      `in a ${version.name} course ${launch} plays to its end, says once that it is not recorded, ` +
+        'and changes nothing that the platform holds',
+      async (t, platform) => {
+        const page = await openCourse(platform, version, {data});
+        await playShortGame(page);
+        assert.equal(await page.evaluate(() => document.getElementById('notice').textContent), said);
+        await page.typeLine('');
+        await waitEnded(page);
+        // The session begun and finished, and between them only reads:
+        // nothing set, nothing committed.
+        const {calls} = await leave(page, version);
+        assertCalls(version, calls);
+        assert.deepEqual(
+          [...new Set(calls.map(({name}) => name))].sort(),
+          [version.calls.initialize, version.calls.getValue, version.calls.finish].sort(),
+        );
+        await page.close();
+      },
+    );
+  }
+
+  // Two games in one attempt, the second worse than the first, then a
+  // later session of the same attempt, worse again.
+  withPlatform(
+    `in a ${version.name} course playing again never lowers the attempt's score or status, ` +
+      "and each game's questions are recorded as its own",
+    async (t, platform) => {
+      const page = await openCourse(platform, version);
+      await playDialogue(page, kExchanges);
       await waitEnded(page);
-      assert.equal(await transcript(page), whole);
-      const {calls} = await leave(page, version);
-      assertCalls(version, calls);
-      const resumed = setValues(version, calls);
-      assert.equal(resumed[`${version.score}.raw`], '80');
-      // The questions ended before the learner left are not reported
-      // again.
-      const answered = questionsOf(exchanges.slice(0, half)).length;
-      assert.deepEqual(
-        interactionsOf(version, resumed),
-        questionsOf(exchanges)
-          .slice(answered)
-          .map((question) => expectedInteraction(version, question)),
-      );
+      await page.typeLine('');
+      await waitReady(page);
+      await playShortGame(page);
+      const first = await leave(page, version);
       await page.close();
+      assertCalls(version, first.calls);
+      const values = setValues(version, first.calls);
+      assert.equal(values[`${version.score}.raw`], '80');
+      assert.equal(values[version.status], 'completed');
+      assert.equal(values[version.exit], version.exitDone);
+      const games = questionsOf(kExchanges);
+      assert.deepEqual(interactionsOf(version, values), [
+        ...games.map((question) => expectedInteraction(version, question, 1)),
+        expectedInteraction(version, {number: 2, response: 'night', won: true, answer: 'night'}, 2),
+      ]);
+
+      // The attempt again, not to be resumed: its next game is the third.
+      const again = await openCourse(platform, version, {data: first.data});
+      await playShortGame(again);
+      const {calls} = await leave(again, version);
+      const later = setValues(version, calls);
+      assert.equal(later[`${version.score}.raw`], '80');
+      assert.equal(later[version.status], 'completed');
+      assert.deepEqual(interactionsOf(version, later, games.length + 1), [
+        expectedInteraction(version, {number: 2, response: 'night', won: true, answer: 'night'}, 3),
+      ]);
+      await again.close();
     },
   );
 
@@ -414,7 +538,7 @@ for (const version of kVersions) {
       assertCalls(version, calls, {refused: 2});
       // What the platform keeps after the later commits.
       assert.equal(data[`${version.score}.raw`], '20');
-      assert.equal(data['cmi.interactions.0.id'], 'question-2');
+      assert.equal(data['cmi.interactions.0.id'], 'game-1-question-2');
       assert.equal(data['cmi.interactions.0.result'], 'correct');
       await page.close();
     },
@@ -446,15 +570,18 @@ withPlatform(
     const values = setValues(version, calls);
     assert.equal(values['cmi.core.score.raw'], '20');
     assert.equal(values['cmi.interactions.1.student_response'], long.slice(0, version.responseLimit));
-    // Kept while it fitted, then given up before the game's end.
-    const scored = calls.findIndex(({args}) => args[0] === 'cmi.core.score.raw');
+    // Kept while it fitted, then given up before the game's end for a
+    // fresh game next time.
+    const scored = calls.findIndex(
+      ({name, args}) => name === version.calls.setValue && args[0] === 'cmi.core.score.raw',
+    );
     const kept = calls
       .slice(0, scored)
       .filter(({name, args}) => name === version.calls.setValue && args[0] === 'cmi.suspend_data')
       .map(({args}) => args[1]);
-    assert.ok(kept.length > 1 && kept.every((data) => data.length <= version.suspendLimit));
-    assert.notEqual(kept[0], '');
-    assert.equal(kept.at(-1), '');
+    assert.ok(kept.every((data) => data.length <= version.suspendLimit));
+    assert.ok(kept.some((data) => JSON.parse(data)[0].includes('night')));
+    assert.equal(kept.at(-1), nextGame(2));
     await page.close();
   },
 );
