@@ -14,36 +14,56 @@ module.exports = [
     languageOptions: {sourceType: 'commonjs'},
   },
   {
-    // The page's script connects the game, Emscripten's Module, to the page;
-    // PerukoQuiz, which the game's script defines, makes the game from it.
-    files: ['web/script/module.js', 'web/script/start.js'],
-    languageOptions: {sourceType: 'script', globals: {...globals.browser, Module: 'readonly', PerukoQuiz: 'readonly'}},
+    // The page's own script, one inline script of several files, each a
+    // name that the others use; it connects the game, Emscripten's Module,
+    // to the page, and PerukoQuiz, which the game's script defines, makes
+    // the game from it. cmake/web.cmake orders them.
+    files: ['web/script/page/*.js'],
+    languageOptions: {
+      sourceType: 'script',
+      globals: {
+        ...globals.browser,
+        Module: 'readonly',
+        PerukoQuiz: 'readonly',
+        elements: 'readonly',
+        pagePolicy: 'readonly',
+        offerSite: 'readonly',
+      },
+    },
+    // Each file defines its own name among these.
+    rules: {'no-unused-vars': ['error', {vars: 'local'}], 'no-redeclare': ['error', {builtinGlobals: false}]},
   },
   {
-    // The page's console, put before Emscripten's script, inside its scope,
-    // file after file: each part is one name that the parts after it use.
-    files: [
-      'web/script/code_page_932.js',
-      'web/script/kept_lines.js',
-      'web/script/learning_platform.js',
-      'web/script/transcript.js',
-    ],
-    languageOptions: {sourceType: 'script', globals: {...globals.browser, Module: 'writable'}},
-    rules: {'no-unused-vars': ['error', {vars: 'local'}]},
+    // The console's parts, put before Emscripten's script, inside its
+    // scope, file after file, each a name that the parts after it use.
+    // Emscripten's minifier, which they go through, takes no optional
+    // chaining and loses a destructuring's names.
+    files: ['web/script/console/*.js', 'web/node/node_host.js'],
+    rules: {
+      'no-restricted-syntax': [
+        'error',
+        {selector: 'ChainExpression', message: "Emscripten's minifier takes no optional chaining."},
+        {selector: 'ObjectPattern', message: "Emscripten's minifier loses a destructuring's names."},
+        {selector: 'ArrayPattern', message: "Emscripten's minifier loses a destructuring's names."},
+      ],
+    },
   },
   {
-    files: ['web/script/console_host.js'],
+    files: ['web/script/console/*.js'],
     languageOptions: {
       sourceType: 'script',
       globals: {
         ...globals.browser,
         Module: 'writable',
         codePage932: 'readonly',
+        isLines: 'readonly',
         keptLines: 'readonly',
         learningPlatform: 'readonly',
         transcript: 'readonly',
       },
     },
+    // Each file defines its own name among these.
+    rules: {'no-unused-vars': ['error', {vars: 'local'}], 'no-redeclare': ['error', {builtinGlobals: false}]},
   },
   {
     // The harness is put before Emscripten's script, inside its scope.

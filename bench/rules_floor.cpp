@@ -1,35 +1,21 @@
 // The benchmark's floor: standard input read 512 bytes at a time, as the game
 // reads it, with only the work that the rules ask of each chunk, done with the
 // library calls that src/console/ makes: the search for Ctrl+Z, a search and a
-// move for every carriage return, then the skip over whitespace before a
-// number, or with `line` the search for a line's end. Where one read takes
-// about a microsecond, that work shows beside it; the game cannot do less.
+// move for every carriage return (the game's own), then the skip over
+// whitespace before a number, or with `line` the search for a line's end.
+// Where one read takes about a microsecond, that work shows beside it; the
+// game cannot do less.
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstring>
 
+#include "console/standard_input.h"
+
 namespace {
 
 constexpr std::size_t kChunkSize = 512;
 constexpr char kWhitespace[] = "\t\n\v\f\r ";
-
-std::size_t dropCarriageReturns(char* bytes, std::size_t count) {
-    const void* first = std::memchr(bytes, '\r', count);
-    if (first == nullptr) {
-        return count;
-    }
-    std::size_t kept = static_cast<std::size_t>(static_cast<const char*>(first) - bytes);
-    for (std::size_t from = kept + 1; from < count;) {
-        const void* next = std::memchr(bytes + from, '\r', count - from);
-        const std::size_t stop =
-            next != nullptr ? static_cast<std::size_t>(static_cast<const char*>(next) - bytes) : count;
-        std::memmove(bytes + kept, bytes + from, stop - from);
-        kept += stop - from;
-        from = stop + 1;
-    }
-    return kept;
-}
 
 // What the scans found, kept so that the compiler keeps them.
 volatile std::size_t found;
@@ -49,7 +35,7 @@ int main(int argc, char** argv) {
         if (const void* mark = std::memchr(buffer, 0x1A, count)) {
             count = static_cast<std::size_t>(static_cast<const char*>(mark) - buffer);
         }
-        count = dropCarriageReturns(buffer, count);
+        count = console::dropCarriageReturns(buffer, count);
         buffer[count] = '\0';
         if (lines) {
             const void* lineFeed = std::memchr(buffer, '\n', count);

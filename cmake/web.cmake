@@ -28,12 +28,12 @@ include(${PROJECT_SOURCE_DIR}/cmake/icon.cmake)
 # The page: the shell (web/page/peruko-quiz.html) with the page's own
 # script inside, and the game with the page's console inside its script, as
 # the command has its harness; the script by job, one file each, in
-# web/script/. The page's own is the contract it shares with the console
-# (module.js) and its listeners and start (start.js), in one inline script.
-# The console goes before Emscripten's script, in its scope, in the order
-# that each stands on the one before: the code page 932 conversion, the
-# kept lines, the learning platform, the transcript, the console host with
-# the game's lifecycle.
+# web/script/. The two lists below are the one place that orders them: the
+# page's own (web/script/page/), one inline script, and the console's
+# parts (web/script/console/), each put before Emscripten's script, in its
+# scope, after those it stands on. A new file of either is a name in its
+# list, and the name it defines one among the globals of its folder in
+# eslint.config.cjs.
 # The game is linked as a script and its wasm, in a folder of its own, away
 # from the command's script; the step after, web/build/make_pages.js, puts
 # both into the shell gzipped, seals the page with its policy and makes the
@@ -42,8 +42,8 @@ include(${PROJECT_SOURCE_DIR}/cmake/icon.cmake)
 # without a fetch of its own, which the policy refuses.
 set(page_shell ${PROJECT_BINARY_DIR}/peruko-quiz-shell.html)
 set(page_script "")
-foreach(part module start)
-    set(file ${PROJECT_SOURCE_DIR}/web/script/${part}.js)
+foreach(part module elements policy input site start)
+    set(file ${PROJECT_SOURCE_DIR}/web/script/page/${part}.js)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
     file(READ ${file} text)
     string(APPEND page_script "${text}")
@@ -53,7 +53,7 @@ configure_file(${PROJECT_SOURCE_DIR}/web/page/peruko-quiz.html ${page_shell} @ON
 set(page_console "")
 set(pre_js "")
 foreach(part code_page_932 kept_lines learning_platform transcript console_host)
-    set(file ${PROJECT_SOURCE_DIR}/web/script/${part}.js)
+    set(file ${PROJECT_SOURCE_DIR}/web/script/console/${part}.js)
     list(APPEND page_console ${file})
     # One option each: a plain --pre-js given twice would be given once.
     list(APPEND pre_js "SHELL:--pre-js ${file}")

@@ -4,10 +4,6 @@
 
 namespace console {
 
-namespace {
-
-// Closes the gap of every carriage return in `bytes[0, count)`, moving the
-// bytes between two of them at once; returns the count left.
 std::size_t dropCarriageReturns(char* bytes, std::size_t count) {
     const void* first = std::memchr(bytes, '\r', count);
     if (first == nullptr) {
@@ -24,8 +20,6 @@ std::size_t dropCarriageReturns(char* bytes, std::size_t count) {
     }
     return kept;
 }
-
-}  // namespace
 
 std::optional<std::size_t> StandardInput::readChunk(char* buffer) {
     if (endMark_) {

@@ -13,6 +13,10 @@ namespace console {
 
 inline constexpr std::size_t kChunkSize = 512;
 
+// Closes the gap of every carriage return in `bytes[0, count)`, moving the
+// bytes between two of them at once; returns the count left.
+std::size_t dropCarriageReturns(char* bytes, std::size_t count);
+
 class StandardInput {
 public:
     explicit StandardInput(InputChannel& channel) : channel_(channel) {}

@@ -218,4 +218,4 @@ function nginxFile(frameAncestors) {
   );
 }
 
-module.exports = {everyAnswer, kTypes, fileHeaders, headersFile, htaccessFile, nginxFile};
+module.exports = {everyAnswer, fileHeaders, headersFile, htaccessFile, nginxFile};

@@ -1,9 +1,6 @@
 // The page's code page 932: typed text to the bytes the game reads, and the
-// game's bytes to the text the transcript shows. Put before Emscripten's
-// script for the page, inside its scope, ahead of the console host.
-//
-// Emscripten's minifier, which this script goes through, takes no optional
-// chaining, and loses a destructuring's names: neither is here.
+// game's bytes to the text the transcript shows. One of the console's
+// parts (cmake/web.cmake gives their order).
 const codePage932 = (() => {
   'use strict';
 

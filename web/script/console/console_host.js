@@ -1,11 +1,11 @@
 // The game's console in the page: code page 932 in and out, one typed line
-// per read, and the game's lifecycle. Put before Emscripten's script for the
-// page, inside its scope, after the conversion, the kept lines, the
-// learning platform and the transcript, as web/node/node_host.js is for the Node command. The game
-// writes its own bytes and reads one submitted line per read; this host
-// only shows the one and hands over the other. Everything else is the
-// game's. What it shares with the page's own script is Module's fields,
-// declared in web/script/module.js.
+// per read, and the game's lifecycle, as web/node/node_host.js is for the
+// Node command. The last of the console's parts (cmake/web.cmake gives
+// their order), it stands on all the others. The game writes its own bytes
+// and reads one submitted line per read; this host only shows the one and
+// hands over the other. Everything else is the game's. What it shares with
+// the page's own script is Module's fields, declared in
+// web/script/page/module.js.
 (() => {
   'use strict';
 
@@ -15,6 +15,10 @@
   let reading;
   let lastRead;
   let replays;
+  // The lines that the game in progress has read, replayed ones first: one
+  // list, which the tab's store and the learning platform each keep, each
+  // as far as it can.
+  let gameLines = [];
 
   // The next line of the queue, whenever it was typed.
   async function nextLine() {
@@ -45,7 +49,7 @@
       transcript.takeOver();
       if (!reading) {
         transcript.endTurn(replays > 0);
-        keptLines.save();
+        keptLines.save(gameLines);
         reading = await nextLine();
         if (reading.text !== null) {
           transcript.echo(reading.text);
@@ -60,8 +64,7 @@
       reading = null;
       lastRead = line;
       if (!line.replayed) {
-        keptLines.add(line.text);
-        learningPlatform.read(line.text);
+        gameLines.push(line.text);
       }
       return line.bytes;
     },
@@ -86,6 +89,7 @@
     reading = null;
     lastRead = null;
     replays = 0;
+    gameLines = [];
     if (!first) {
       keptLines.clear();
       learningPlatform.newGame();
@@ -109,10 +113,13 @@
   // A platform's attempt replaces the tab's store: a resumed one replays
   // its game and reads what was typed after, a fresh one is a fresh game.
   Module.onRuntimeInitialized = () => {
-    const resumed = learningPlatform.start(() => Module.lines.slice(replays));
-    const kept = resumed ? keptLines.resume(resumed.replayed) : keptLines.load();
-    Module.lines = kept.concat(resumed ? resumed.typed : [], Module.lines);
-    replays = kept.length;
+    const resumed = learningPlatform.start({lines: () => gameLines, unread: () => Module.lines.slice(replays)});
+    if (resumed) {
+      keptLines.clear();
+    }
+    gameLines = resumed ? resumed.replayed.slice() : keptLines.load();
+    Module.lines = gameLines.concat(resumed ? resumed.typed : [], Module.lines);
+    replays = gameLines.length;
     play();
     // The encoder's first use, while the player reads the opening.
     Module.whenIdle(() => codePage932.encode(''));

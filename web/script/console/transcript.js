@@ -1,12 +1,12 @@
 // The transcript: what the game writes and the lines it reads, in turns a
 // screen reader hears once each, with the input and at a game's end its
-// score kept in view. Put before Emscripten's script for the page, inside
-// its scope, ahead of the console host.
+// score kept in view. One of the console's parts (cmake/web.cmake gives
+// their order).
 const transcript = (() => {
   'use strict';
 
-  const log = document.getElementById('transcript');
-  const field = document.getElementById('line');
+  const elements = Module.elements();
+  const log = elements.transcript;
 
   // A turn is what the game writes from one line it reads to the next read
   // that waits for the player, with that line: one element, added to the
@@ -18,7 +18,6 @@ const transcript = (() => {
   // focus. The page holds the first game's from its first frame on, off the
   // log's announcements: heard with the focus, it is not heard again.
   const kOpeningId = 'opening';
-  const kReplayedId = 'replayed';
   let turn;
 
   // What of the page's opening the game has not written yet, or null once
@@ -65,7 +64,7 @@ const transcript = (() => {
   // an off turn added to the log itself was heard all the same.
   function endTurn(replayed) {
     if (!turn.isConnected && turn.hasChildNodes()) {
-      (replayed ? document.getElementById(kReplayedId) : log).append(turn);
+      (replayed ? elements.replayed : log).append(turn);
     }
     turn = document.createElement('div');
   }
@@ -75,7 +74,7 @@ const transcript = (() => {
   // task would make the browser lay the turn out there, ahead of that frame.
   // Only while a game is played: at its end the score is put in view, which
   // the input's place must not undo.
-  const growing = new ResizeObserver(() => field.scrollIntoView({block: 'nearest'}));
+  const growing = new ResizeObserver(() => elements.line.scrollIntoView({block: 'nearest'}));
 
   // A game begins; the first keeps the opening that the page shows.
   function begin(first) {
@@ -125,7 +124,7 @@ const transcript = (() => {
     const viewTop = view ? view.pageTop : scrollY;
     const viewHeight = view ? view.height : innerHeight;
     const top = lastWords().getBoundingClientRect().top + scrollY;
-    const bottom = document.getElementById('again').getBoundingClientRect().bottom + scrollY;
+    const bottom = elements.again.getBoundingClientRect().bottom + scrollY;
     scrollBy(0, Math.min(top, Math.max(viewTop, bottom - viewHeight)) - viewTop);
   }
 

@@ -7,16 +7,12 @@
 // credit) plays as if there were none: the platform's server stores
 // whatever it is sent. An attempt's record only improves: it holds the
 // best of its games. A platform that refuses something never stops the
-// game. Put before Emscripten's script for the page, inside its scope,
-// ahead of the console host.
+// game. One of the console's parts (cmake/web.cmake gives their order).
 const learningPlatform = (() => {
   'use strict';
 
   // Each version's API by the name it is found under, its calls and the
   // words of its data model. A data model element a version lacks is null.
-  //
-  // Emscripten's minifier, which this script goes through, takes no
-  // optional chaining, and loses a destructuring's names: neither is here.
   const two = (number) => String(number).padStart(2, '0');
 
   const kVersions = [
@@ -123,13 +119,13 @@ const learningPlatform = (() => {
     }
   }
 
-  // What the page says of a launch that records nothing: by its mode, or
-  // by its credit in normal mode.
+  // Why a launch records nothing, as the page says it: by its mode, or by
+  // its credit in normal mode.
   const kUnrecordedModes = new Map([
-    ['review', '終わった受験の復習なので、ここで遊んだ結果は記録されません。'],
-    ['browse', 'プレビューなので、ここで遊んだ結果は記録されません。'],
+    ['review', '終わった受験の復習'],
+    ['browse', 'プレビュー'],
   ]);
-  const kNoCredit = '評点に数えない受験なので、ここで遊んだ結果は記録されません。';
+  const kNoCredit = '評点に数えない受験';
 
   let platform = null;
   let version = null;
@@ -143,9 +139,8 @@ const learningPlatform = (() => {
   let gameOver = false;
   let interactions = 0;
   let best = null;
-  // The lines that the game has read, and whether the game in progress
-  // still fits what the platform keeps as suspend data.
-  let lines = [];
+  // Whether the game in progress still fits what the platform keeps as
+  // suspend data.
   let resumable = true;
   // What the platform did not take, to be given again at the next commit,
   // and whether the page has said so.
@@ -199,10 +194,6 @@ const learningPlatform = (() => {
   const ascii = (text) =>
     text.replace(/[\u007f-\uffff]/g, (unit) => `\\u${unit.charCodeAt(0).toString(16).padStart(4, '0')}`);
 
-  function isLines(value) {
-    return Array.isArray(value) && value.every((line) => line === null || typeof line === 'string');
-  }
-
   // What the attempt keeps to come back to: the game in progress, as its
   // number, the lines it read and those typed but not read yet. At a game's
   // end, or once a game outgrows what the platform keeps, it is the next
@@ -210,7 +201,7 @@ const learningPlatform = (() => {
   // come back to it: a page that goes may send nothing more.
   const nextGame = () => ascii(JSON.stringify([[], [], game + 1]));
 
-  function keepGame(typed) {
+  function keepGame(lines, typed) {
     if (gameOver) {
       return;
     }
@@ -249,15 +240,15 @@ const learningPlatform = (() => {
     return raw !== '' && Number(raw) >= 0 && Number(raw) <= 100 ? Number(raw) : null;
   }
 
-  // The lines typed that the game has not read yet, as the console host
-  // tells them.
-  let unreadLines = () => [];
+  // The game in progress as the console host tells it: the lines it has
+  // read and those typed that it has not read yet.
+  let played = {lines: () => [], unread: () => []};
 
   // The page's own look at its platform, once the game is there to start:
   // null where there is none, or where this launch is not to be recorded,
   // or else the attempt's lines, to be replayed, and those typed but not
   // read, to be read as typed.
-  function start(unread) {
+  function start(inProgress) {
     const found = findApi();
     if (!found) {
       return null;
@@ -272,12 +263,12 @@ const learningPlatform = (() => {
     const unrecorded =
       kUnrecordedModes.get(get(version.mode)) ?? (get(version.credit) === 'no-credit' ? kNoCredit : null);
     if (unrecorded) {
-      Module.tell(unrecorded);
+      Module.tell(`${unrecorded}なので、ここで遊んだ結果は記録されません。`);
       return null;
     }
     recording = true;
     started = Date.now();
-    unreadLines = unread;
+    played = inProgress;
     interactions = Number(get(`${version.interactions}._count`)) || 0;
     best = scoreSoFar();
     const kept = keptGame();
@@ -286,28 +277,20 @@ const learningPlatform = (() => {
       // A game not resumed is a new one, unless the kept one had not begun.
       game = kept[2] + (resumed || kept[0].length === 0 ? 0 : 1);
     }
-    lines = resumed ? kept[0].slice() : [];
     const status = get(version.completion);
     if (status === '' || status === 'not attempted' || status === 'unknown') {
       set(version.completion, 'incomplete');
-      keepGame(unread());
+      keepGame(resumed ? kept[0] : [], played.unread());
       commit();
     }
     addEventListener('visibilitychange', () => {
       // Hidden as it is left, too, after its session has finished.
       if (document.visibilityState === 'hidden' && !finished) {
-        keepGame(unreadLines());
+        keepGame(played.lines(), played.unread());
         commit();
       }
     });
     return resumed ? {replayed: kept[0], typed: kept[1]} : {replayed: [], typed: []};
-  }
-
-  // A line the game has read, not replayed.
-  function read(text) {
-    if (recording && !finished) {
-      lines.push(text);
-    }
   }
 
   // A question played, as the game judged it: an interaction, named for
@@ -328,7 +311,7 @@ const learningPlatform = (() => {
     }
     set(`${at}.result`, won ? 'correct' : version.incorrect);
     set(`${at}.correct_responses.0.pattern`, version.pattern(answer));
-    keepGame(unreadLines());
+    keepGame(played.lines(), played.unread());
     commit();
   }
 
@@ -368,7 +351,6 @@ const learningPlatform = (() => {
     if (gameOver) {
       game += 1;
     }
-    lines = [];
     gameOver = false;
     resumable = true;
   }
@@ -381,7 +363,7 @@ const learningPlatform = (() => {
       return;
     }
     if (recording) {
-      keepGame(unreadLines());
+      keepGame(played.lines(), played.unread());
       set(version.sessionTime, version.duration(Math.round((Date.now() - started) / 1000)));
       commit();
     }
@@ -389,5 +371,5 @@ const learningPlatform = (() => {
     call('finish', '');
   }
 
-  return {start, read, questionPlayed, gameScored, newGame};
+  return {start, questionPlayed, gameScored, newGame};
 })();
