@@ -78,18 +78,22 @@ async function waitFor(tab, fn, ...args) {
 const find = async ({send}, selector) =>
   Object.values(await send('POST', '/element', {using: 'css selector', value: selector}))[0];
 
-const sendToInput = async (tab, text) => tab.send('POST', `/element/${await find(tab, '#line')}/value`, {text});
-
-// Keys pressed together, wherever the focus is, and let go in turn.
-async function keys({send}, pressed) {
+// Keys as a keyboard gives them, to whatever has the focus, as a player's
+// keys go: each of `keys` pressed and let go in turn, with `held` pressed
+// before them and let go after. Element send keys would first give the
+// input the focus, which a page that lost it must not be given.
+async function pressKeys({send}, keys, held = []) {
+  const down = (value) => ({type: 'keyDown', value});
+  const up = (value) => ({type: 'keyUp', value});
   await send('POST', '/actions', {
     actions: [
       {
         type: 'key',
         id: 'keyboard',
         actions: [
-          ...pressed.map((value) => ({type: 'keyDown', value})),
-          ...[...pressed].reverse().map((value) => ({type: 'keyUp', value})),
+          ...held.map(down),
+          ...keys.flatMap((value) => [down(value), up(value)]),
+          ...[...held].reverse().map(up),
         ],
       },
     ],
@@ -114,10 +118,11 @@ const kTabActions = {
   waitFor: (tab, fn, ...args) => waitFor(tab, fn, ...args),
   evaluateTab: (tab, fn, ...args) => evaluate({send: tab.sendToTab}, fn, ...args),
   waitForTab: (tab, fn, ...args) => waitFor({send: tab.sendToTab}, fn, ...args),
-  typeText: sendToInput,
-  typeLine: (tab, text) => sendToInput(tab, text + kEnter),
+  typeText: (tab, text) => pressKeys(tab, [...text]),
+  typeLine: (tab, text) => pressKeys(tab, [...text, kEnter]),
   // Text sent as keys loses what is beyond the keyboard (an emoji): it is
-  // committed as an input method commits it.
+  // committed as an input method commits it, into the element with the
+  // focus, as the Enter after it goes.
   async commitLine(tab, text) {
     await evaluate(
       tab,
@@ -128,10 +133,10 @@ const kTabActions = {
       },
       text,
     );
-    await sendToInput(tab, kEnter);
+    await pressKeys(tab, [kEnter]);
   },
-  pressCtrlD: (tab) => keys(tab, [kControl, 'd']),
-  pressTab: (tab) => keys(tab, [kTab]),
+  pressCtrlD: (tab) => pressKeys(tab, ['d'], [kControl]),
+  pressTab: (tab) => pressKeys(tab, [kTab]),
   async click(tab, selector) {
     await tab.send('POST', `/element/${await find(tab, selector)}/click`, {});
   },
