@@ -10,7 +10,7 @@ const {test} = require('node:test');
 const assert = require('node:assert/strict');
 const {pathToFileURL} = require('node:url');
 const {listen, missing} = require('./listening.js');
-const {dialogue, shown, kOpening, kChoose, inputLine} = require('./playing.js');
+const {dialogue, shown, kOpening, kChoose, inputLine} = require('./game.js');
 
 const pageUrl = pathToFileURL(process.env.PERUKO_PAGE).href;
 const browserName = process.env.PERUKO_BROWSER;

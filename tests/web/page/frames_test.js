@@ -13,7 +13,7 @@ const {test} = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const {kChoose, kOpening, playWholeGame, transcript, waitReady, waitShown} = require('../playing.js');
+const {kChoose, kOpening, playWholeGame, transcript, waitReady, waitShown} = require('../game.js');
 const {serveSite, serveFramingPage} = require('../servers.js');
 const {pagePath, siteDir, browser} = require('./browser.js');
 

@@ -22,7 +22,7 @@ const {
   waitEnded,
   playDialogue,
   inputLine,
-} = require('../playing.js');
+} = require('../game.js');
 const {listen} = require('../servers.js');
 const {browser, browserName, launchBrowser, pagePath, testNeeding} = require('./browser.js');
 

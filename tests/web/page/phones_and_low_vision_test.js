@@ -16,7 +16,7 @@ const {
   waitEnded,
   waitReady,
   waitShown,
-} = require('../playing.js');
+} = require('../game.js');
 const {screenBoxes, outOfView, contrast, drawnColours} = require('../layout.js');
 const {browserName, openPage, testNeeding, screenshotPath, testOnPage} = require('./browser.js');
 

@@ -16,7 +16,7 @@ const {
   waitEnded,
   waitReady,
   waitShown,
-} = require('../playing.js');
+} = require('../game.js');
 const {browserName, openPage, testOnPage} = require('./browser.js');
 
 test('a whole game typed into the input shows what a UTF-8 terminal shows', async (t) => {

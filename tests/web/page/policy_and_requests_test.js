@@ -7,7 +7,7 @@ const {test} = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const {dialogue, kChoose, kOpening, playDialogue, playWholeGame, waitReady, waitShown} = require('../playing.js');
+const {dialogue, kChoose, kOpening, playDialogue, playWholeGame, waitReady, waitShown} = require('../game.js');
 const {serveSite} = require('../servers.js');
 const {pagePath, pageUrl, siteDir, browser, testNeeding, testOnPage} = require('./browser.js');
 

@@ -18,7 +18,7 @@ const {
   waitGame,
   waitReady,
   waitShown,
-} = require('../playing.js');
+} = require('../game.js');
 const {slowedDown} = require('../driver.js');
 const {openPage, testOnPage} = require('./browser.js');
 
