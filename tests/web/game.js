@@ -1,12 +1,13 @@
 // A game in the page as the page's tests play it, through either driver:
-// the whole game's dialogue (from tests/support/print_dialogue, which CTest
-// names in PERUKO_DIALOGUE), what the page shows of it, and waiting for it.
+// the whole game's dialogue (from tests/support/print_dialogue), what the page shows of it, and waiting for it.
 'use strict';
 
 const assert = require('node:assert/strict');
 const {execFileSync} = require('node:child_process');
 
-const dialogue = JSON.parse(execFileSync(process.env.PERUKO_DIALOGUE, {encoding: 'utf8'}));
+const {dialogueProgram} = require('./environment.js');
+
+const dialogue = JSON.parse(execFileSync(dialogueProgram, {encoding: 'utf8'}));
 
 // What the page shows of what the game wrote: its line ends as line breaks.
 const shown = (text) => text.replaceAll('\r\n', '\n');

@@ -15,6 +15,7 @@ const os = require('node:os');
 const path = require('node:path');
 const puppeteer = require('puppeteer-core');
 const {chromiumArgs} = require('./puppeteer_driver.js');
+const {atSpiBusLauncher} = require('./environment.js');
 
 const kLocale = 'ja_JP.UTF-8';
 // Firefox takes many seconds on a slow machine before Orca reads its page.
@@ -112,8 +113,7 @@ async function listen({browser: name, executablePath, url}) {
     fs.rmSync(root, {recursive: true, force: true});
   };
   try {
-    // Where CTest found it, or where Debian keeps it.
-    start(process.env.PERUKO_AT_SPI_BUS_LAUNCHER ?? '/usr/libexec/at-spi-bus-launcher', ['--launch-immediately']);
+    start(atSpiBusLauncher, ['--launch-immediately']);
     start('openbox', []);
     // Orca writes its log through a buffer that a file fills in blocks, and
     // a terminal line by line: on a pseudo-terminal of script's, whose

@@ -24,7 +24,8 @@ const {
   inputLine,
 } = require('../game.js');
 const {listen} = require('../servers.js');
-const {browser, browserName, launchBrowser, pagePath, testNeeding} = require('./browser.js');
+const {browserName, pagePath} = require('../environment.js');
+const {browser, launchBrowser, testNeeding} = require('./browser.js');
 
 // The run time as a script that a page loads, beside the package's entry.
 const kRunTime = path.join(path.dirname(require.resolve('scorm-again')), 'scorm-again.min.js');

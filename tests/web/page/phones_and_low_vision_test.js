@@ -18,7 +18,8 @@ const {
   waitShown,
 } = require('../game.js');
 const {screenBoxes, outOfView, contrast, drawnColours} = require('../layout.js');
-const {browserName, openPage, testNeeding, screenshotPath, testOnPage} = require('./browser.js');
+const {browserName, besideScreenshot} = require('../environment.js');
+const {openPage, testNeeding, testOnPage} = require('./browser.js');
 
 testOnPage(
   "on a phone's screen the end of a whole game comes into view, the input keeps the focus",
@@ -81,7 +82,7 @@ testNeeding(
       t.diagnostic(`${name}: the score at y ${Math.round(score.top)} to ${Math.round(score.bottom)} of ${end.height}`);
       if (fontSize) {
         await page.screenshot(
-          screenshotPath(`end-${viewport.width}x${viewport.height}-text-200-in-${browserName}.png`),
+          besideScreenshot(`end-${viewport.width}x${viewport.height}-text-200-in-${browserName}.png`),
         );
       }
       await page.close();
@@ -126,7 +127,7 @@ testNeeding(
       );
       const [typed, game] = [await drawnColours(page, '#transcript .typed'), await drawnColours(page, '#transcript')];
       assert.notDeepEqual(typed.text, game.text, `${colorScheme}: the player's lines in the game's colour`);
-      await page.screenshot(screenshotPath(`end-${colorScheme}-in-${browserName}.png`));
+      await page.screenshot(besideScreenshot(`end-${colorScheme}-in-${browserName}.png`));
       await page.close();
     }
   },

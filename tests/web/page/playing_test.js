@@ -17,7 +17,8 @@ const {
   waitReady,
   waitShown,
 } = require('../game.js');
-const {browserName, openPage, testOnPage} = require('./browser.js');
+const {browserName, screenshotPath} = require('../environment.js');
+const {openPage, testOnPage} = require('./browser.js');
 
 test('a whole game typed into the input shows what a UTF-8 terminal shows', async (t) => {
   const loading = Date.now();
@@ -31,7 +32,7 @@ test('a whole game typed into the input shows what a UTF-8 terminal shows', asyn
       assert.equal(await focusedId(page), 'line');
       if (index === 4) {
         // Question 2 won and refused again: a game in progress, in Japanese.
-        await page.screenshot(process.env.PERUKO_SCREENSHOT);
+        await page.screenshot(screenshotPath);
       }
     },
   });

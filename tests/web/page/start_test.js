@@ -14,7 +14,8 @@ const {kChoose, kOpening, transcript, typedLines, waitEnded, waitReady, waitShow
 const {slowedDown} = require('../driver.js');
 const {serveHeldPage} = require('../servers.js');
 const {kOpeningElement} = require('../../../web/build/make_pages.js');
-const {pagePath, browser, testNeeding, testOnPage} = require('./browser.js');
+const {pagePath} = require('../environment.js');
+const {browser, testNeeding, testOnPage} = require('./browser.js');
 
 // What the first frame drawn after the page is parsed shows: the transcript
 // and the element with the focus.
