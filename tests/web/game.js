@@ -23,22 +23,29 @@ const typedLines = (page) =>
 
 const focusedId = (page) => page.evaluate(() => document.activeElement?.id);
 
-// Waits until `fn` holds in the page; a wait that times out says what the
-// page showed: the transcript's last lines, the element with the focus and
-// what the input holds, and whether the game has started.
-async function waitPage(page, what, fn, ...args) {
-  try {
-    await page.waitFor(fn, ...args);
-  } catch (error) {
-    const state = await page
+// What the page shows, as a wait that timed out tells it: the transcript's
+// last lines, the element with the focus and what the input holds, and
+// whether the game has started; through either driver or puppeteer's own
+// page, and never failing the failure it tells of.
+const pageState = async (page) =>
+  JSON.stringify(
+    await page
       .evaluate(() => ({
         lines: document.getElementById('transcript').textContent.split('\n').slice(-6),
         focused: document.activeElement?.id || document.activeElement?.tagName,
         input: document.getElementById('line').value,
         started: Module.calledRun === true,
       }))
-      .catch((failed) => `(unreadable: ${failed.message})`);
-    throw new Error(`waiting for ${what}: ${error.message}\n  the page: ${JSON.stringify(state)}`, {cause: error});
+      .catch((failed) => `(unreadable: ${failed.message})`),
+  );
+
+// Waits until `fn` holds in the page; a wait that times out says what the
+// page showed.
+async function waitPage(page, what, fn, ...args) {
+  try {
+    await page.waitFor(fn, ...args);
+  } catch (error) {
+    throw new Error(`waiting for ${what}: ${error.message}\n  the page: ${await pageState(page)}`, {cause: error});
   }
 }
 
@@ -116,4 +123,5 @@ module.exports = {
   inputLine,
   playDialogue,
   playWholeGame,
+  pageState,
 };

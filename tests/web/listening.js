@@ -16,6 +16,7 @@ const path = require('node:path');
 const puppeteer = require('puppeteer-core');
 const {chromiumArgs} = require('./puppeteer_driver.js');
 const {atSpiBusLauncher} = require('./environment.js');
+const {pageState} = require('./game.js');
 
 const kLocale = 'ja_JP.UTF-8';
 // Firefox takes many seconds on a slow machine before Orca reads its page.
@@ -210,18 +211,11 @@ function session({page, env, said, now, end}) {
         );
       } catch (error) {
         // And what the page showed, and what Orca said last.
-        const shown = await page
-          .evaluate(() => ({
-            lines: document.getElementById('transcript').textContent.split('\n').slice(-4),
-            focused: document.activeElement?.id || document.activeElement?.tagName,
-            input: document.getElementById('line').value,
-          }))
-          .catch((failed) => `(unreadable: ${failed.message})`);
         const last = said()
           .slice(-3)
           .map(({text}) => text);
         throw new Error(
-          `${error.message}\n  the page: ${JSON.stringify(shown)}\n  Orca's last texts: ${JSON.stringify(last)}`,
+          `${error.message}\n  the page: ${await pageState(page)}\n  Orca's last texts: ${JSON.stringify(last)}`,
           {cause: error},
         );
       }
