@@ -99,12 +99,35 @@ async function playDialogue(page, exchanges, {expected = kOpening, onExchange = 
   return expected;
 }
 
-// The whole game, to its end.
-async function playWholeGame(page) {
-  const expected = await playDialogue(page, dialogue.slice(1));
+// The whole game, to its end and nothing after it: from its start or, where
+// the first `played` exchanges after the opening are behind it, on from the
+// transcript `expected` that they left. Resolves to the whole transcript.
+async function playWholeGame(page, {played = 0, expected = kOpening, onExchange} = {}) {
+  const whole = await playDialogue(page, dialogue.slice(1 + played), {expected, onExchange});
   await waitEnded(page);
-  assert.equal(await transcript(page), expected);
-  return expected;
+  assert.equal(await transcript(page), whole);
+  return whole;
+}
+
+// A game lost and ended as fast as a player can: a line that is no number
+// where the game asks for one ends it with its score line, and Enter at the
+// closing pause.
+async function loseAndEnd(page) {
+  const from = (await transcript(page)).length;
+  await page.typeLine('x');
+  await waitShown(page, 'x\n点数=0/5\n', from);
+  await page.typeLine('');
+  await waitEnded(page);
+}
+
+// A fresh game that the game itself shows: the opening, once, and nothing
+// more, then its answer to a line; `what` names the case's step.
+async function assertFreshGame(page, what) {
+  await waitReady(page);
+  assert.equal(await transcript(page), kOpening, what);
+  await page.typeLine('2');
+  await waitShown(page, kChoose);
+  assert.equal(await transcript(page), kOpening + '2\n' + kChoose, what);
 }
 
 module.exports = {
@@ -123,5 +146,7 @@ module.exports = {
   inputLine,
   playDialogue,
   playWholeGame,
+  loseAndEnd,
+  assertFreshGame,
   pageState,
 };

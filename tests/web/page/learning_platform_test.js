@@ -21,6 +21,7 @@ const {
   waitReady,
   waitEnded,
   playDialogue,
+  playWholeGame,
   inputLine,
 } = require('../game.js');
 const {listen} = require('../servers.js');
@@ -297,17 +298,14 @@ for (const version of kVersions) {
       'and the session finished when the learner leaves',
     async (t, platform) => {
       const page = await openCourse(platform, version);
-      const exchanges = dialogue.slice(1);
-      const expected = await playDialogue(page, exchanges);
-      await waitEnded(page);
-      assert.equal(await transcript(page), expected);
+      await playWholeGame(page);
 
       // Before the learner leaves, the platform already holds where to
       // come back to after each commit of the game, and the game's end after
       // the last.
       const held = atCommits(version, (await course(page)).calls);
       const scored = held.findIndex((values) => `${version.score}.raw` in values);
-      assert.ok(scored > questionsOf(exchanges).length, `the score at commit ${scored}`);
+      assert.ok(scored > questionsOf(kExchanges).length, `the score at commit ${scored}`);
       for (const [index, values] of held.slice(0, scored).entries()) {
         assert.equal(values[version.exit], 'suspend', `commit ${index}`);
         const [lines, typed, game] = JSON.parse(values['cmi.suspend_data']);
@@ -323,7 +321,7 @@ for (const version of kVersions) {
       const values = setValues(version, calls);
       assert.deepEqual(
         interactionsOf(version, values),
-        questionsOf(exchanges).map((question) => expectedInteraction(version, question)),
+        questionsOf(kExchanges).map((question) => expectedInteraction(version, question)),
       );
       assert.equal(values[`${version.score}.raw`], '80');
       assert.equal(values[`${version.score}.min`], '0');
@@ -340,8 +338,8 @@ for (const version of kVersions) {
       // session's end.
       const names = calls.map(({name}) => name);
       const commits = names.filter((name) => name === version.calls.commit).length;
-      assert.ok(commits >= questionsOf(exchanges).length + 2, `${commits} commits`);
-      for (const [index] of questionsOf(exchanges).entries()) {
+      assert.ok(commits >= questionsOf(kExchanges).length + 2, `${commits} commits`);
+      for (const [index] of questionsOf(kExchanges).entries()) {
         const last = calls.findLastIndex(
           ({args}) => args[0] === `cmi.interactions.${index}.correct_responses.0.pattern`,
         );
@@ -409,9 +407,7 @@ for (const version of kVersions) {
         const page = await openCourse(platform, version, {data, on: other});
         await waitShown(page, before);
         assert.equal(await transcript(page), before);
-        const whole = await playDialogue(page, kExchanges.slice(played), {expected: before});
-        await waitEnded(page);
-        assert.equal(await transcript(page), whole);
+        await playWholeGame(page, {played, expected: before});
         const {calls} = await leave(page, version);
         assertCalls(version, calls);
         const resumed = setValues(version, calls);
@@ -474,8 +470,7 @@ for (const version of kVersions) {
       "and each game's questions are recorded as its own",
     async (t, platform) => {
       const page = await openCourse(platform, version);
-      await playDialogue(page, kExchanges);
-      await waitEnded(page);
+      await playWholeGame(page);
       await page.typeLine('');
       await waitReady(page);
       await playShortGame(page);

@@ -11,9 +11,10 @@ const {
   dialogue,
   focusedId,
   kOpening,
+  loseAndEnd,
   playDialogue,
+  playWholeGame,
   transcript,
-  waitEnded,
   waitReady,
   waitShown,
 } = require('../game.js');
@@ -25,8 +26,7 @@ testOnPage(
   "on a phone's screen the end of a whole game comes into view, the input keeps the focus",
   {phone: true},
   async (page) => {
-    await playDialogue(page, dialogue.slice(1));
-    await waitEnded(page);
+    await playWholeGame(page);
     assert.deepEqual(outOfView(await screenBoxes(page, ['#notice', '#again'])), []);
     assert.equal(await focusedId(page), 'line');
     await page.typeLine('');
@@ -57,7 +57,7 @@ testNeeding(
         `${fontSize ?? 16}px`,
         `${name}: the player's font size`,
       );
-      await playDialogue(page, dialogue.slice(1), {
+      await playWholeGame(page, {
         onExchange: async (index) => {
           // Up to the closing pause, whose Enter ends the game.
           if (index < dialogue.length - 2) {
@@ -69,7 +69,6 @@ testNeeding(
           }
         },
       });
-      await waitEnded(page);
       const end = await screenBoxes(page, ['#again'], '点数=');
       assert.deepEqual(outOfView({...end, boxes: end.boxes.slice(1)}), [], name);
       // All of the end on the screen, or the score at its top.
@@ -105,10 +104,7 @@ testNeeding(
         `the page is not told of the ${colorScheme} scheme`,
       );
       await waitReady(page);
-      await page.typeLine('x');
-      await waitShown(page, '点数=0/5\n');
-      await page.typeLine('');
-      await waitEnded(page);
+      await loseAndEnd(page);
       const ratios = [];
       for (const [selector, least] of [
         ['#line', 7],
@@ -161,7 +157,6 @@ testOnPage('axe finds nothing to fix, at load and after a game', {}, async (page
   };
   await waitShown(page, kOpening);
   assert.deepEqual(await violations(), []);
-  await playDialogue(page, dialogue.slice(1));
-  await waitEnded(page);
+  await playWholeGame(page);
   assert.deepEqual(await violations(), []);
 });

@@ -10,7 +10,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const {pathToFileURL} = require('node:url');
-const {kChoose, kOpening, transcript, typedLines, waitEnded, waitReady, waitShown} = require('../game.js');
+const {kChoose, kOpening, loseAndEnd, transcript, typedLines, waitReady, waitShown} = require('../game.js');
 const {slowedDown} = require('../driver.js');
 const {serveHeldPage} = require('../servers.js');
 const {kOpeningElement} = require('../../../web/build/make_pages.js');
@@ -114,10 +114,7 @@ testNeeding('actWhileLoading', 'Enter with a line as soon as the input exists is
     await loading;
     await waitShown(page, kOpening + '2\n' + kChoose);
     assert.equal(await transcript(page), kOpening + '2\n' + kChoose, `try ${attempt}`);
-    await page.typeLine('x');
-    await waitShown(page, kChoose + 'x\n点数=0/5\n');
-    await page.typeLine('');
-    await waitEnded(page);
+    await loseAndEnd(page);
   }
   await restore();
   await page.close();
