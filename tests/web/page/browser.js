@@ -18,7 +18,10 @@ let current = null;
 // The runner's browser, or one that a case puts in its place.
 function browser() {
   if (!current) {
-    throw new Error('no browser: the page cases run from page_test.js, which starts one');
+    throw new Error(
+      'no browser: the page cases run from page_test.js, which starts one; ' +
+        '`node tests/web/page_test.js CONCERN` runs the cases of page/CONCERN_test.js alone',
+    );
   }
   return current;
 }
