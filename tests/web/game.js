@@ -135,7 +135,6 @@ module.exports = {
   shown,
   kOpening,
   kChoose,
-  kEnded,
   transcript,
   typedLines,
   focusedId,

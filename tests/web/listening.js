@@ -181,8 +181,6 @@ function session({page, env, said, now, end}) {
   let closed = false;
   return {
     page,
-    // What Orca has said so far, each text with its time.
-    said,
     now,
     // Real key events, as a player's keyboard gives them, into the window
     // with the focus.
@@ -196,7 +194,6 @@ function session({page, env, said, now, end}) {
     press(keys) {
       xdotool('key', keys);
     },
-    transcript: () => page.evaluate(() => document.getElementById('transcript').textContent),
     // Waits until `heard` holds of what Orca has said since `from`, then
     // until it has been quiet for a moment, and returns every text since
     // `from`.
@@ -288,4 +285,4 @@ async function waitUntil(holds, what, timeoutMs, seen = () => null) {
   }
 }
 
-module.exports = {listen, missing, spoken};
+module.exports = {listen, missing};
