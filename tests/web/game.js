@@ -17,6 +17,9 @@ const kEnded = 'ゲームが終わりました';
 
 const transcript = (page) => page.evaluate(() => document.getElementById('transcript').textContent);
 
+// What the page says under the game, of its own: the end, or its trouble.
+const notice = (page) => page.evaluate(() => document.getElementById('notice').textContent);
+
 // The player's lines as the transcript shows them, each once, in order.
 const typedLines = (page) =>
   page.evaluate(() => [...document.querySelectorAll('#transcript .typed')].map((line) => line.textContent));
@@ -136,6 +139,7 @@ module.exports = {
   kOpening,
   kChoose,
   transcript,
+  notice,
   typedLines,
   focusedId,
   waitGame,

@@ -14,6 +14,7 @@ const {spawn} = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+const {setTimeout: sleep} = require('node:timers/promises');
 const {freePort} = require('./servers.js');
 const environment = require('./environment.js');
 
@@ -119,8 +120,6 @@ const plain = {
 };
 
 const kHosts = {nginx, apache, 'a host without headers': plain};
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // A test that ends the process before it closes its host leaves no server
 // behind.

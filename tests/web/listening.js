@@ -13,6 +13,7 @@ const {spawn, execFileSync} = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+const {setTimeout: sleep} = require('node:timers/promises');
 const puppeteer = require('puppeteer-core');
 const {chromiumArgs} = require('./puppeteer_driver.js');
 const {atSpiBusLauncher} = require('./environment.js');
@@ -24,8 +25,6 @@ const kHeardTimeoutMs = 60000;
 // A turn is over when Orca has said nothing more for this long.
 const kQuietMs = 1500;
 const kPollMs = 100;
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // What is missing to listen here, or null.
 function missing() {

@@ -14,19 +14,17 @@
 
 const {spawn} = require('node:child_process');
 const fs = require('node:fs');
-const {driver} = require('./driver.js');
+const {setTimeout: sleep} = require('node:timers/promises');
+const {driver, kWaitMs} = require('./driver.js');
 const {watchSource, reportExpression, watchedReport} = require('./policy.js');
 const {freePort} = require('./servers.js');
 
 const kStepTimeoutMs = 60000;
-const kWaitTimeoutMs = 20000;
 const kPhone = {width: 393, height: 851};
 // WebDriver's keys: Enter, Control and Tab.
 const kEnter = '\uE007';
 const kControl = '\uE009';
 const kTab = '\uE004';
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // One WebDriver command; every one has its own timeout, since a session
 // asked for without a display never answers.
@@ -57,7 +55,7 @@ async function evaluate({send}, fn, ...args) {
 }
 
 async function waitFor(tab, fn, ...args) {
-  const deadline = Date.now() + kWaitTimeoutMs;
+  const deadline = Date.now() + kWaitMs;
   // A poll that its document's unload cuts short, as a reload's does, has
   // only not held yet, as puppeteer's waits take it.
   const poll = () =>

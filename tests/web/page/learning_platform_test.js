@@ -17,6 +17,7 @@ const {
   kOpening,
   kChoose,
   transcript,
+  notice,
   waitShown,
   waitReady,
   waitEnded,
@@ -512,7 +513,7 @@ for (const version of kVersions) {
       async (t, platform) => {
         const page = await openCourse(platform, version, {data});
         await playShortGame(page);
-        assert.equal(await page.evaluate(() => document.getElementById('notice').textContent), said);
+        assert.equal(await notice(page), said);
         await page.typeLine('');
         await waitEnded(page);
         // The session begun and finished, and between them only reads:
@@ -600,8 +601,7 @@ for (const version of kVersions) {
       // first question.
       const page = await openCourse(platform, version, {refusedCommits: 2});
       await playShortGame(page);
-      const notice = () => page.evaluate(() => document.getElementById('notice').textContent);
-      assert.equal(await notice(), '学習システムが結果を受け取りませんでした。次の記録のときにもう一度送ります。');
+      assert.equal(await notice(page), '学習システムが結果を受け取りませんでした。次の記録のときにもう一度送ります。');
       await page.typeLine('');
       await waitEnded(page);
       const {calls, data} = await leave(page, version);
@@ -663,6 +663,6 @@ test("the package's page on its own, with no platform, plays as the page does an
   await waitReady(page);
   await playShortGame(page);
   assert.deepEqual(await page.problems(), {violations: [], errors: []});
-  assert.equal(await page.evaluate(() => document.getElementById('notice').textContent), '');
+  assert.equal(await notice(page), '');
   await page.close();
 });
