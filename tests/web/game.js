@@ -1,10 +1,10 @@
 // A game in the page as the page's tests play it, through either driver:
-// the whole game's dialogue (from tests/support/print_dialogue), what the page shows of it, and waiting for it.
+// the whole game's dialogue (from tests/support/print_dialogue), what the
+// page shows of it, and waiting for it.
 'use strict';
 
 const assert = require('node:assert/strict');
 const {execFileSync} = require('node:child_process');
-
 const {dialogueProgram} = require('./environment.js');
 
 const dialogue = JSON.parse(execFileSync(dialogueProgram, {encoding: 'utf8'}));
