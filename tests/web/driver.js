@@ -23,8 +23,8 @@ const kTabActions = {
   reload: "reload the tab's page",
   evaluate: 'run a function in the page and give back what it gives',
   inject: 'run a script in the page',
-  // Polled on a timer, since a tab behind another draws no frames; 20 s at
-  // the most.
+  // Polled on a timer, since a tab behind another draws no frames; kWaitMs
+  // at the most.
   waitFor: 'wait until a function holds in the page',
   typeText: 'type text as keys',
   typeLine: 'type a line and press Enter',
@@ -44,6 +44,9 @@ const kTabActions = {
   problems: "report what the page's policy refused and its errors",
   close: 'close the tab',
 };
+
+// How long a wait waits, in every backend, before it fails.
+const kWaitMs = 20000;
 
 // What a backend does beyond an action of its own, each overridden with
 // `true`: the options of open that it takes, and its tabs' answers to
@@ -141,4 +144,4 @@ async function slowedDown(tab, t, rate) {
   return () => tab.slowDown(1);
 }
 
-module.exports = {driver, cannot, asked, slowedDown};
+module.exports = {driver, cannot, asked, slowedDown, kWaitMs};

@@ -17,8 +17,8 @@ const os = require('node:os');
 const {startHost, skipReason} = require('./hosts.js');
 const {everyAnswer, headersFile, htaccessFile, nginxFile} = require('../../web/build/headers.js');
 const {servedFiles} = require('../../web/build/make_pages.js');
+const {siteDir, nginxFile: builtNginxFile} = require('./environment.js');
 
-const siteDir = process.env.PERUKO_SITE;
 // Every header that the host's files of any build may give, X-Frame-Options
 // among them: a host that sends one that _headers leaves out is wrong too.
 const kHeaderNames = everyAnswer().map(([name]) => name.toLowerCase());
@@ -89,7 +89,7 @@ function framedBuild() {
 const kBuilds = [
   {
     name: 'the default build',
-    make: () => ({site: siteDir, nginx: process.env.PERUKO_NGINX_FILE, remove() {}}),
+    make: () => ({site: siteDir, nginx: builtNginxFile, remove() {}}),
     framing: {'content-security-policy': "frame-ancestors 'none'", 'x-frame-options': 'DENY'},
   },
   {

@@ -14,7 +14,9 @@ const {spawn} = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+const {setTimeout: sleep} = require('node:timers/promises');
 const {freePort} = require('./servers.js');
+const environment = require('./environment.js');
 
 const kFolder = '/peruko-quiz/';
 const kStartMs = 10000;
@@ -27,7 +29,7 @@ function requestPaths(text) {
 }
 
 const nginx = {
-  program: process.env.PERUKO_NGINX,
+  program: environment.nginx,
   missing: 'nginx is not installed (Debian: nginx-light)',
   configure({scratch, root, port, nginxFile}) {
     const written = fs.readFileSync(nginxFile, 'utf8');
@@ -69,7 +71,7 @@ const nginx = {
 // AllowOverride for the site's folder.
 const kApacheModules = '/usr/lib/apache2/modules';
 const apache = {
-  program: process.env.PERUKO_APACHE,
+  program: environment.apache,
   missing: 'Apache httpd is not installed (Debian: apache2)',
   configure({scratch, root, port}) {
     const modules = ['mpm_event', 'authz_core', 'mime', 'dir', 'headers', 'filter', 'deflate'];
@@ -110,7 +112,7 @@ const apache = {
 
 // It logs each request to its standard error.
 const plain = {
-  program: process.env.PERUKO_PYTHON,
+  program: environment.python,
   missing: 'python3 is not installed',
   configure({root, port}) {
     return [this.program, ['-u', '-m', 'http.server', '--bind', '127.0.0.1', '--directory', root, String(port)]];
@@ -118,8 +120,6 @@ const plain = {
 };
 
 const kHosts = {nginx, apache, 'a host without headers': plain};
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // A test that ends the process before it closes its host leaves no server
 // behind.
@@ -133,7 +133,7 @@ process.on('exit', () => {
 // Starts the host `name` serving the site in `siteDir`, nginx with the
 // build's `nginxFile` for it; resolves to
 // {url, requests(), serve(otherSite), stop(), close()}.
-async function startHost(name, siteDir, nginxFile = process.env.PERUKO_NGINX_FILE) {
+async function startHost(name, siteDir, nginxFile = environment.nginxFile) {
   const host = kHosts[name];
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'peruko-host-'));
   const root = path.join(scratch, 'root');

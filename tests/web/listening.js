@@ -13,8 +13,11 @@ const {spawn, execFileSync} = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+const {setTimeout: sleep} = require('node:timers/promises');
 const puppeteer = require('puppeteer-core');
 const {chromiumArgs} = require('./puppeteer_driver.js');
+const {atSpiBusLauncher} = require('./environment.js');
+const {pageState} = require('./game.js');
 
 const kLocale = 'ja_JP.UTF-8';
 // Firefox takes many seconds on a slow machine before Orca reads its page.
@@ -22,8 +25,6 @@ const kHeardTimeoutMs = 60000;
 // A turn is over when Orca has said nothing more for this long.
 const kQuietMs = 1500;
 const kPollMs = 100;
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // What is missing to listen here, or null.
 function missing() {
@@ -112,8 +113,7 @@ async function listen({browser: name, executablePath, url}) {
     fs.rmSync(root, {recursive: true, force: true});
   };
   try {
-    // Where CTest found it, or where Debian keeps it.
-    start(process.env.PERUKO_AT_SPI_BUS_LAUNCHER ?? '/usr/libexec/at-spi-bus-launcher', ['--launch-immediately']);
+    start(atSpiBusLauncher, ['--launch-immediately']);
     start('openbox', []);
     // Orca writes its log through a buffer that a file fills in blocks, and
     // a terminal line by line: on a pseudo-terminal of script's, whose
@@ -180,8 +180,6 @@ function session({page, env, said, now, end}) {
   let closed = false;
   return {
     page,
-    // What Orca has said so far, each text with its time.
-    said,
     now,
     // Real key events, as a player's keyboard gives them, into the window
     // with the focus.
@@ -195,7 +193,6 @@ function session({page, env, said, now, end}) {
     press(keys) {
       xdotool('key', keys);
     },
-    transcript: () => page.evaluate(() => document.getElementById('transcript').textContent),
     // Waits until `heard` holds of what Orca has said since `from`, then
     // until it has been quiet for a moment, and returns every text since
     // `from`.
@@ -210,18 +207,11 @@ function session({page, env, said, now, end}) {
         );
       } catch (error) {
         // And what the page showed, and what Orca said last.
-        const shown = await page
-          .evaluate(() => ({
-            lines: document.getElementById('transcript').textContent.split('\n').slice(-4),
-            focused: document.activeElement?.id || document.activeElement?.tagName,
-            input: document.getElementById('line').value,
-          }))
-          .catch((failed) => `(unreadable: ${failed.message})`);
         const last = said()
           .slice(-3)
           .map(({text}) => text);
         throw new Error(
-          `${error.message}\n  the page: ${JSON.stringify(shown)}\n  Orca's last texts: ${JSON.stringify(last)}`,
+          `${error.message}\n  the page: ${await pageState(page)}\n  Orca's last texts: ${JSON.stringify(last)}`,
           {cause: error},
         );
       }
@@ -294,4 +284,4 @@ async function waitUntil(holds, what, timeoutMs, seen = () => null) {
   }
 }
 
-module.exports = {listen, missing, spoken};
+module.exports = {listen, missing};

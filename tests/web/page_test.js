@@ -7,7 +7,8 @@
 // dialogue come from the environment that CTest sets.
 //
 // The browser starts once, here, for the cases of every concern, a file
-// each in page/.
+// each in page/, or of those concerns alone that the command line names:
+// `node tests/web/page_test.js learning_platform`.
 'use strict';
 
 const {before, after} = require('node:test');
@@ -24,7 +25,7 @@ after(async () => {
   await browser?.close();
 });
 
-for (const concern of [
+const kConcerns = [
   'playing',
   'start',
   'input',
@@ -33,6 +34,12 @@ for (const concern of [
   'frames',
   'policy_and_requests',
   'learning_platform',
-]) {
+];
+const named = process.argv.slice(2);
+const unknown = named.filter((concern) => !kConcerns.includes(concern));
+if (unknown.length > 0) {
+  throw new Error(`no concern ${unknown.join(', ')}: the concerns are ${kConcerns.join(', ')}`);
+}
+for (const concern of kConcerns.filter((each) => named.length === 0 || named.includes(each))) {
   require(`./page/${concern}_test.js`);
 }

@@ -5,10 +5,8 @@
 'use strict';
 
 const puppeteer = require('puppeteer-core');
-const {driver} = require('./driver.js');
+const {driver, kWaitMs} = require('./driver.js');
 const {watchSource, reportExpression, watchedReport} = require('./policy.js');
-
-const kTimeoutMs = 20000;
 
 // A tab's actions, each given {raw, tab, target(), requests, errors}: `raw`
 // is puppeteer's page of the game, where keys go to whatever has the focus,
@@ -28,7 +26,7 @@ const tabActions = (name) => ({
   reload: ({raw}) => raw.reload(),
   evaluate: ({target}, fn, ...args) => target().evaluate(fn, ...args),
   inject: ({target}, source) => target().evaluate(source),
-  waitFor: ({target}, fn, ...args) => target().waitForFunction(fn, {timeout: kTimeoutMs, polling: 50}, ...args),
+  waitFor: ({target}, fn, ...args) => target().waitForFunction(fn, {timeout: kWaitMs, polling: 50}, ...args),
   typeText: ({raw}, text) => raw.keyboard.type(text),
   async typeLine({raw}, text) {
     await raw.keyboard.type(text);
@@ -48,7 +46,7 @@ const tabActions = (name) => ({
   },
   click: ({target}, selector) => target().click(selector),
   evaluateTab: ({tab}, fn, ...args) => tab.evaluate(fn, ...args),
-  waitForTab: ({tab}, fn, ...args) => tab.waitForFunction(fn, {timeout: kTimeoutMs, polling: 50}, ...args),
+  waitForTab: ({tab}, fn, ...args) => tab.waitForFunction(fn, {timeout: kWaitMs, polling: 50}, ...args),
   // Chromium's own emulation, which Firefox does not have.
   ...(name === 'chrome' ? {slowDown: ({raw}, rate) => raw.emulateCPUThrottling(rate)} : {}),
   screenshot: ({raw}, path) => raw.screenshot({path}),

@@ -8,13 +8,10 @@
 
 const {test} = require('node:test');
 const assert = require('node:assert/strict');
-const {pathToFileURL} = require('node:url');
 const {listen, missing} = require('./listening.js');
-const {dialogue, shown, kOpening, kChoose, inputLine} = require('./playing.js');
+const {dialogue, shown, kOpening, kChoose, inputLine} = require('./game.js');
 
-const pageUrl = pathToFileURL(process.env.PERUKO_PAGE).href;
-const browserName = process.env.PERUKO_BROWSER;
-const executablePath = process.env.PERUKO_BROWSER_PATH;
+const {pageUrl, browserName, browserPath} = require('./environment.js');
 
 // The whole game's lines as the player types them, the closing Enter last.
 const kLines = dialogue.slice(1).map(({typed}) => inputLine(typed));
@@ -103,7 +100,7 @@ async function playTurn(session, typed, keys = 'Return') {
 // Opens the page, and waits until Orca has read it out as a player waits:
 // the input, then what the page says with it.
 async function open(t) {
-  const session = await listen({browser: browserName, executablePath, url: pageUrl});
+  const session = await listen({browser: browserName, executablePath: browserPath, url: pageUrl});
   t.after(() => session.close());
   const texts = await session.heard(
     0,

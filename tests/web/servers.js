@@ -53,19 +53,14 @@ const htmlPage = (html) => (request, response) => {
   response.end(html());
 };
 
-// Serves `folder` at http://127.0.0.1:PORT`prefix` (a path ending in /), as
-// the site's hosts do but for what is tested against them: gzipped for a
-// client that takes gzip, with the headers of the list that nginx, Apache
-// and _headers send (web/build/headers.js), or `headers` on every answer in
-// place of that list. It keeps the path of every request, and serves
-// another folder in place of the first when told to. Resolves to {url,
-// requests, serve(folder), close()}.
-async function serveSite(folder, prefix = '/', {headers: everyHeader = kHeaders} = {}) {
-  const requests = [];
-  let root = folder;
+// Serves the folder `root` at http://127.0.0.1:PORT`prefix` (a path ending
+// in /), as the site's hosts do but for what is tested against them:
+// gzipped for a client that takes gzip, with the headers of the list that
+// nginx, Apache and _headers send (web/build/headers.js), or `headers` on
+// every answer in place of that list. Resolves to {url, close()}.
+async function serveSite(root, prefix = '/', {headers: everyHeader = kHeaders} = {}) {
   const server = await listen((request, response) => {
     const {pathname} = new URL(request.url, 'http://host');
-    requests.push(pathname);
     let file = null;
     if (pathname.startsWith(prefix)) {
       const relative = decodeURIComponent(pathname.slice(prefix.length)) || 'index.html';
@@ -92,14 +87,7 @@ async function serveSite(folder, prefix = '/', {headers: everyHeader = kHeaders}
     response.writeHead(200, headers);
     response.end(request.method === 'HEAD' ? undefined : body);
   });
-  return {
-    url: `${server.origin}${prefix}`,
-    requests,
-    serve(other) {
-      root = other;
-    },
-    close: server.close,
-  };
+  return {url: `${server.origin}${prefix}`, close: server.close};
 }
 
 // The page from a server of the test's own that sends it up to the end of

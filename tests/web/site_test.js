@@ -19,15 +19,13 @@ const os = require('node:os');
 const path = require('node:path');
 const {pathToFileURL} = require('node:url');
 const {launch} = require('./puppeteer_driver.js');
-const {dialogue, kOpening, playDialogue, playWholeGame} = require('./playing.js');
+const {dialogue, kOpening, playDialogue, playWholeGame} = require('./game.js');
 const {startHost, hostNames, skipReason, kFolder} = require('./hosts.js');
 const {serveSchoolPage} = require('./servers.js');
 const {everyAnswer} = require('../../web/build/headers.js');
 const {servedFiles} = require('../../web/build/make_pages.js');
+const {browserName, browserPath, pagePath, siteDir, shellPath, pageScriptPath, gamePath} = require('./environment.js');
 
-const browserName = process.env.PERUKO_BROWSER;
-const pagePath = process.env.PERUKO_PAGE;
-const siteDir = process.env.PERUKO_SITE;
 const makePages = path.join(__dirname, '../../web/build/make_pages.js');
 
 const kChromeOnly = browserName === 'chrome' ? false : 'a Chromium call, or Lighthouse, which runs only in Chromium';
@@ -38,7 +36,7 @@ const kWithoutHeaders = 'a host without headers';
 let browser;
 
 before(async () => {
-  browser = await launch(browserName, process.env.PERUKO_BROWSER_PATH);
+  browser = await launch(browserName, browserPath);
 });
 
 after(async () => {
@@ -127,13 +125,10 @@ function makeSite(t, {heading = null, frameAncestors = null} = {}) {
   t.after(() => fs.rmSync(scratch, {recursive: true, force: true}));
   const site = path.join(scratch, 'site');
   const nginx = path.join(scratch, 'nginx', 'peruko-quiz.conf');
-  let shell = process.env.PERUKO_SHELL;
+  let shell = shellPath;
   if (heading) {
     shell = path.join(scratch, 'shell.html');
-    fs.writeFileSync(
-      shell,
-      fs.readFileSync(process.env.PERUKO_SHELL, 'utf8').replace(/<h1>[^<]*<\/h1>/, `<h1>${heading}</h1>`),
-    );
+    fs.writeFileSync(shell, fs.readFileSync(shellPath, 'utf8').replace(/<h1>[^<]*<\/h1>/, `<h1>${heading}</h1>`));
   }
   // The manifest and the icons, which the step finds in the site.
   fs.cpSync(siteDir, site, {recursive: true});
@@ -142,8 +137,8 @@ function makeSite(t, {heading = null, frameAncestors = null} = {}) {
     makePages,
     ...options,
     shell,
-    process.env.PERUKO_PAGE_SCRIPT,
-    process.env.PERUKO_GAME,
+    pageScriptPath,
+    gamePath,
     path.join(scratch, 'page.html'),
     site,
     nginx,

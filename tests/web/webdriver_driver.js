@@ -14,19 +14,17 @@
 
 const {spawn} = require('node:child_process');
 const fs = require('node:fs');
-const {driver} = require('./driver.js');
+const {setTimeout: sleep} = require('node:timers/promises');
+const {driver, kWaitMs} = require('./driver.js');
 const {watchSource, reportExpression, watchedReport} = require('./policy.js');
 const {freePort} = require('./servers.js');
 
 const kStepTimeoutMs = 60000;
-const kWaitTimeoutMs = 20000;
 const kPhone = {width: 393, height: 851};
 // WebDriver's keys: Enter, Control and Tab.
 const kEnter = '\uE007';
 const kControl = '\uE009';
 const kTab = '\uE004';
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // One WebDriver command; every one has its own timeout, since a session
 // asked for without a display never answers.
@@ -57,7 +55,7 @@ async function evaluate({send}, fn, ...args) {
 }
 
 async function waitFor(tab, fn, ...args) {
-  const deadline = Date.now() + kWaitTimeoutMs;
+  const deadline = Date.now() + kWaitMs;
   // A poll that its document's unload cuts short, as a reload's does, has
   // only not held yet, as puppeteer's waits take it.
   const poll = () =>
@@ -78,18 +76,22 @@ async function waitFor(tab, fn, ...args) {
 const find = async ({send}, selector) =>
   Object.values(await send('POST', '/element', {using: 'css selector', value: selector}))[0];
 
-const sendToInput = async (tab, text) => tab.send('POST', `/element/${await find(tab, '#line')}/value`, {text});
-
-// Keys pressed together, wherever the focus is, and let go in turn.
-async function keys({send}, pressed) {
+// Keys as a keyboard gives them, to whatever has the focus, as a player's
+// keys go: each of `keys` pressed and let go in turn, with `held` pressed
+// before them and let go after. Element send keys would first give the
+// input the focus, which a page that lost it must not be given.
+async function pressKeys({send}, keys, held = []) {
+  const down = (value) => ({type: 'keyDown', value});
+  const up = (value) => ({type: 'keyUp', value});
   await send('POST', '/actions', {
     actions: [
       {
         type: 'key',
         id: 'keyboard',
         actions: [
-          ...pressed.map((value) => ({type: 'keyDown', value})),
-          ...[...pressed].reverse().map((value) => ({type: 'keyUp', value})),
+          ...held.map(down),
+          ...keys.flatMap((value) => [down(value), up(value)]),
+          ...[...held].reverse().map(up),
         ],
       },
     ],
@@ -114,10 +116,11 @@ const kTabActions = {
   waitFor: (tab, fn, ...args) => waitFor(tab, fn, ...args),
   evaluateTab: (tab, fn, ...args) => evaluate({send: tab.sendToTab}, fn, ...args),
   waitForTab: (tab, fn, ...args) => waitFor({send: tab.sendToTab}, fn, ...args),
-  typeText: sendToInput,
-  typeLine: (tab, text) => sendToInput(tab, text + kEnter),
+  typeText: (tab, text) => pressKeys(tab, [...text]),
+  typeLine: (tab, text) => pressKeys(tab, [...text, kEnter]),
   // Text sent as keys loses what is beyond the keyboard (an emoji): it is
-  // committed as an input method commits it.
+  // committed as an input method commits it, into the element with the
+  // focus, as the Enter after it goes.
   async commitLine(tab, text) {
     await evaluate(
       tab,
@@ -128,10 +131,10 @@ const kTabActions = {
       },
       text,
     );
-    await sendToInput(tab, kEnter);
+    await pressKeys(tab, [kEnter]);
   },
-  pressCtrlD: (tab) => keys(tab, [kControl, 'd']),
-  pressTab: (tab) => keys(tab, [kTab]),
+  pressCtrlD: (tab) => pressKeys(tab, ['d'], [kControl]),
+  pressTab: (tab) => pressKeys(tab, [kTab]),
   async click(tab, selector) {
     await tab.send('POST', `/element/${await find(tab, selector)}/click`, {});
   },

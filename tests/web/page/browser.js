@@ -1,22 +1,16 @@
 // What the page's cases share: the browser that they run in, which the
-// runner (page_test.js) starts once, and the page and the rest of the
-// environment that CTest sets.
+// runner (page_test.js) starts once, of the kind that CTest names, and the
+// tabs of the page that they open in it.
 'use strict';
 
 const {test} = require('node:test');
-const path = require('node:path');
-const {pathToFileURL} = require('node:url');
 const {cannot, asked} = require('../driver.js');
-
-const pagePath = process.env.PERUKO_PAGE;
-const pageUrl = pathToFileURL(pagePath).href;
-const siteDir = process.env.PERUKO_SITE;
-const browserName = process.env.PERUKO_BROWSER;
+const {pageUrl, browserName, browserPath} = require('../environment.js');
 
 // WebKit's driver is WebDriver's; the others', puppeteer's.
 function launchBrowser() {
   const backend = require(browserName === 'webkit' ? '../webdriver_driver.js' : '../puppeteer_driver.js');
-  return backend.launch(browserName, process.env.PERUKO_BROWSER_PATH);
+  return backend.launch(browserName, browserPath);
 }
 
 let current = null;
@@ -24,7 +18,10 @@ let current = null;
 // The runner's browser, or one that a case puts in its place.
 function browser() {
   if (!current) {
-    throw new Error('no browser: the page cases run from page_test.js, which starts one');
+    throw new Error(
+      'no browser: the page cases run from page_test.js, which starts one; ' +
+        '`node tests/web/page_test.js CONCERN` runs the cases of page/CONCERN_test.js alone',
+    );
   }
   return current;
 }
@@ -59,19 +56,4 @@ function testOnPage(name, options, body) {
   });
 }
 
-// A file beside the screenshot of a game in progress, which CTest names.
-const screenshotPath = (name) => path.join(path.dirname(process.env.PERUKO_SCREENSHOT), name);
-
-module.exports = {
-  pagePath,
-  pageUrl,
-  siteDir,
-  browserName,
-  launchBrowser,
-  browser,
-  useBrowser,
-  openPage,
-  testNeeding,
-  testOnPage,
-  screenshotPath,
-};
+module.exports = {launchBrowser, browser, useBrowser, openPage, testNeeding, testOnPage};

@@ -13,9 +13,10 @@ const {test} = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const {kChoose, kOpening, playWholeGame, transcript, waitReady, waitShown} = require('../playing.js');
+const {kChoose, kOpening, playWholeGame, transcript, waitReady, waitShown} = require('../game.js');
 const {serveSite, serveFramingPage} = require('../servers.js');
-const {pagePath, siteDir, browser} = require('./browser.js');
+const {pagePath, siteDir} = require('../environment.js');
+const {browser} = require('./browser.js');
 
 const kFrames = [
   {name: 'a frame of another site', frame: '', storage: true},

@@ -5,7 +5,7 @@
 
 const assert = require('node:assert/strict');
 const {execFileSync} = require('node:child_process');
-const {kChoose, kOpening, transcript, waitEnded, waitGame, waitReady, waitShown} = require('../playing.js');
+const {kChoose, kOpening, transcript, waitEnded, waitGame, waitReady, waitShown} = require('../game.js');
 const {testOnPage} = require('./browser.js');
 
 testOnPage(

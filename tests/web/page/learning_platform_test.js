@@ -17,21 +17,30 @@ const {
   kOpening,
   kChoose,
   transcript,
+  notice,
   waitShown,
   waitReady,
   waitEnded,
   playDialogue,
+  playWholeGame,
   inputLine,
-} = require('../playing.js');
+} = require('../game.js');
 const {listen} = require('../servers.js');
-const {browser, browserName, launchBrowser, pagePath, testNeeding} = require('./browser.js');
+const {browserName, pagePath} = require('../environment.js');
+const {browser, launchBrowser, testNeeding} = require('./browser.js');
 
 // The run time as a script that a page loads, beside the package's entry.
 const kRunTime = path.join(path.dirname(require.resolve('scorm-again')), 'scorm-again.min.js');
 const kCourseScript = path.join(__dirname, 'course.js');
 
-// Each version's package, its API and the words of its data model that
-// the cases read.
+// Each version's package, and what the course's page needs to launch it:
+// the API's name, scorm-again's class for it, and the calls that the course
+// keeps, by what each does. The elements of each version's data model, and
+// what the page must give them, are written out in the cases that expect
+// them, as the version's standard has them, never taken from the page's own
+// words for them: the run time refuses an element that its version lacks,
+// but takes, or mends, some values that other platforms refuse (in 1.2, an
+// exit of 'normal', suspend data over its 4,096 characters).
 const kVersions = [
   {
     name: 'SCORM 1.2',
@@ -46,23 +55,9 @@ const kVersions = [
       finish: 'LMSFinish',
     },
     lastErrorCall: 'LMSGetLastError',
-    entry: 'cmi.core.entry',
-    mode: 'cmi.core.lesson_mode',
-    credit: 'cmi.core.credit',
-    status: 'cmi.core.lesson_status',
-    mastery: (grade) => ({'cmi.student_data.mastery_score': String(grade)}),
-    exit: 'cmi.core.exit',
-    exitDone: '',
-    sessionTime: ['cmi.core.session_time', /^\d{2,4}:\d{2}:\d{2}$/],
-    score: 'cmi.core.score',
-    response: 'student_response',
-    wrong: 'wrong',
-    pattern: (word) => word,
     // Reading an element that was never set is no fault in either version;
     // in 1.2 it is no error either.
     unsetRead: [],
-    suspendLimit: 4096,
-    responseLimit: 255,
   },
   {
     name: 'SCORM 2004',
@@ -77,24 +72,15 @@ const kVersions = [
       finish: 'Terminate',
     },
     lastErrorCall: 'GetLastError',
-    entry: 'cmi.entry',
-    mode: 'cmi.mode',
-    credit: 'cmi.credit',
-    status: 'cmi.completion_status',
-    success: 'cmi.success_status',
-    mastery: (grade) => ({'cmi.scaled_passing_score': String(grade / 100)}),
-    exit: 'cmi.exit',
-    exitDone: 'normal',
-    sessionTime: ['cmi.session_time', /^PT\d+H\d+M\d+S$/],
-    score: 'cmi.score',
-    response: 'learner_response',
-    wrong: 'incorrect',
-    pattern: (word) => `{case_matters=true}${word}`,
     unsetRead: ['403'],
-    suspendLimit: 64000,
-    responseLimit: 250,
   },
 ];
+
+// What a case writes out for each version, by its package's folder.
+function forVersion(version, each) {
+  assert.ok(version.folder in each, `nothing written out for ${version.name}`);
+  return each[version.folder];
+}
 
 // The packages, unzipped, where the web build leaves them beside the page.
 const webDir = path.dirname(pagePath);
@@ -236,31 +222,60 @@ function atCommits(version, calls) {
 // game, with no lines.
 const nextGame = (game) => JSON.stringify([[], [], game]);
 
-// The interactions the page set from index `from` on, in order, as the
-// cases compare them.
-function interactionsOf(version, values, from = 0) {
+// The values that the platform holds of the elements that `expected`
+// names, against it.
+function assertHolds(values, expected, message) {
+  const held = Object.fromEntries(Object.keys(expected).map((element) => [element, values[element]]));
+  assert.deepEqual(held, expected, message);
+}
+
+// The score that the platform holds, out of 100, as each version names it.
+const scoreOf = (version, values) =>
+  values[forVersion(version, {scorm12: 'cmi.core.score.raw', scorm2004: 'cmi.score.raw'})];
+
+// A learner's own time of day, to the second, with no zone, as the cases
+// compare it.
+const kLocalTime = 'a local time';
+
+// The interactions the page set from index `from` on, in order, each as
+// every element that it set of it.
+function interactionsOf(values, from = 0) {
   const found = [];
   for (let index = from; `cmi.interactions.${index}.id` in values; index++) {
-    const at = (field) => values[`cmi.interactions.${index}.${field}`];
-    found.push({
-      id: at('id'),
-      type: at('type'),
-      response: at(version.response) ?? null,
-      result: at('result'),
-      pattern: at('correct_responses.0.pattern'),
-      timestamp: version.success ? /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d$/.test(at('timestamp')) : undefined,
-    });
+    const prefix = `cmi.interactions.${index}.`;
+    found.push(
+      Object.fromEntries(
+        Object.entries(values)
+          .filter(([element]) => element.startsWith(prefix))
+          .map(([element, value]) => [element.slice(prefix.length), value])
+          .map(([field, value]) => [
+            field,
+            field === 'timestamp' && /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d$/.test(value) ? kLocalTime : value,
+          ]),
+      ),
+    );
   }
   return found;
 }
 
+// A question played, as each version records it: 2004 with the time it
+// was played and an answer whose case matters, which 1.2 has no way to say.
 const expectedInteraction = (version, {number, response, won, answer}, game = 1) => ({
   id: `game-${game}-question-${number}`,
   type: 'fill-in',
-  response,
-  result: won ? 'correct' : version.wrong,
-  pattern: version.pattern(answer),
-  timestamp: version.success ? true : undefined,
+  ...forVersion(version, {
+    scorm12: {
+      student_response: response,
+      result: won ? 'correct' : 'wrong',
+      'correct_responses.0.pattern': answer,
+    },
+    scorm2004: {
+      timestamp: kLocalTime,
+      learner_response: response,
+      result: won ? 'correct' : 'incorrect',
+      'correct_responses.0.pattern': `{case_matters=true}${answer}`,
+    },
+  }),
 });
 
 // A short game: question 2 won, then a number prompt given no number,
@@ -296,51 +311,81 @@ for (const version of kVersions) {
       'and the session finished when the learner leaves',
     async (t, platform) => {
       const page = await openCourse(platform, version);
-      const exchanges = dialogue.slice(1);
-      const expected = await playDialogue(page, exchanges);
-      await waitEnded(page);
-      assert.equal(await transcript(page), expected);
+      await playWholeGame(page);
 
       // Before the learner leaves, the platform already holds where to
       // come back to after each commit of the game, and the game's end after
       // the last.
       const held = atCommits(version, (await course(page)).calls);
-      const scored = held.findIndex((values) => `${version.score}.raw` in values);
-      assert.ok(scored > questionsOf(exchanges).length, `the score at commit ${scored}`);
+      const scored = held.findIndex((values) => scoreOf(version, values) !== undefined);
+      assert.ok(scored > questionsOf(kExchanges).length, `the score at commit ${scored}`);
+      const exit = forVersion(version, {scorm12: 'cmi.core.exit', scorm2004: 'cmi.exit'});
       for (const [index, values] of held.slice(0, scored).entries()) {
-        assert.equal(values[version.exit], 'suspend', `commit ${index}`);
+        assert.equal(values[exit], 'suspend', `commit ${index}`);
         const [lines, typed, game] = JSON.parse(values['cmi.suspend_data']);
         assert.ok(Array.isArray(lines) && Array.isArray(typed) && game === 1, `commit ${index}`);
       }
-      assert.equal(held[scored][version.exit], version.exitDone);
-      assert.equal(held[scored][`${version.score}.raw`], '80');
-      assert.equal(held[scored][version.status], 'completed');
-      assert.equal(held[scored]['cmi.suspend_data'], nextGame(2));
+      assertHolds(
+        held[scored],
+        forVersion(version, {
+          scorm12: {
+            'cmi.core.exit': '',
+            'cmi.core.score.raw': '80',
+            'cmi.core.lesson_status': 'completed',
+            'cmi.suspend_data': nextGame(2),
+          },
+          scorm2004: {
+            'cmi.exit': 'normal',
+            'cmi.score.raw': '80',
+            'cmi.completion_status': 'completed',
+            'cmi.suspend_data': nextGame(2),
+          },
+        }),
+        `commit ${scored}`,
+      );
 
       const {calls} = await leave(page, version);
       assertCalls(version, calls);
       const values = setValues(version, calls);
       assert.deepEqual(
-        interactionsOf(version, values),
-        questionsOf(exchanges).map((question) => expectedInteraction(version, question)),
+        interactionsOf(values),
+        questionsOf(kExchanges).map((question) => expectedInteraction(version, question)),
       );
-      assert.equal(values[`${version.score}.raw`], '80');
-      assert.equal(values[`${version.score}.min`], '0');
-      assert.equal(values[`${version.score}.max`], '100');
-      if (version.success) {
-        assert.equal(values['cmi.score.scaled'], '0.8');
-        assert.equal(values[version.success], 'unknown');
-      }
-      assert.equal(values[version.status], 'completed');
-      assert.equal(values[version.exit], version.exitDone);
-      assert.equal(values['cmi.suspend_data'], nextGame(2));
-      assert.match(values[version.sessionTime[0]], version.sessionTime[1]);
+      // Four questions of five, with no mastery score to pass.
+      assertHolds(
+        values,
+        forVersion(version, {
+          scorm12: {
+            'cmi.core.score.raw': '80',
+            'cmi.core.score.min': '0',
+            'cmi.core.score.max': '100',
+            'cmi.core.lesson_status': 'completed',
+            'cmi.core.exit': '',
+            'cmi.suspend_data': nextGame(2),
+          },
+          scorm2004: {
+            'cmi.score.raw': '80',
+            'cmi.score.min': '0',
+            'cmi.score.max': '100',
+            'cmi.score.scaled': '0.8',
+            'cmi.success_status': 'unknown',
+            'cmi.completion_status': 'completed',
+            'cmi.exit': 'normal',
+            'cmi.suspend_data': nextGame(2),
+          },
+        }),
+      );
+      const [sessionTime, form] = forVersion(version, {
+        scorm12: ['cmi.core.session_time', /^\d{2,4}:\d{2}:\d{2}$/],
+        scorm2004: ['cmi.session_time', /^PT\d+H\d+M\d+S$/],
+      });
+      assert.match(values[sessionTime], form);
       // A commit after each question, after the score, and before the
       // session's end.
       const names = calls.map(({name}) => name);
       const commits = names.filter((name) => name === version.calls.commit).length;
-      assert.ok(commits >= questionsOf(exchanges).length + 2, `${commits} commits`);
-      for (const [index] of questionsOf(exchanges).entries()) {
+      assert.ok(commits >= questionsOf(kExchanges).length + 2, `${commits} commits`);
+      for (const [index] of questionsOf(kExchanges).entries()) {
         const last = calls.findLastIndex(
           ({args}) => args[0] === `cmi.interactions.${index}.correct_responses.0.pattern`,
         );
@@ -361,18 +406,25 @@ for (const version of kVersions) {
         [20, 'passed'],
         [40, 'failed'],
       ]) {
-        const page = await openCourse(platform, version, {data: version.mastery(grade)});
+        // 1.2's mastery score is out of 100, 2004's passing score scaled.
+        const data = forVersion(version, {
+          scorm12: {'cmi.student_data.mastery_score': String(grade)},
+          scorm2004: {'cmi.scaled_passing_score': String(grade / 100)},
+        });
+        const page = await openCourse(platform, version, {data});
         await playShortGame(page);
         const {calls} = await course(page);
         assertCalls(version, calls, {finished: false});
-        const values = setValues(version, calls);
-        assert.equal(values[`${version.score}.raw`], '20', `mastery ${grade}`);
-        if (version.success) {
-          assert.equal(values[version.status], 'completed', `mastery ${grade}`);
-          assert.equal(values[version.success], verdict, `mastery ${grade}`);
-        } else {
-          assert.equal(values[version.status], verdict, `mastery ${grade}`);
-        }
+        // 1.2 says passed or failed in its status, 2004 in a status of its
+        // own.
+        assertHolds(
+          setValues(version, calls),
+          forVersion(version, {
+            scorm12: {'cmi.core.score.raw': '20', 'cmi.core.lesson_status': verdict},
+            scorm2004: {'cmi.score.raw': '20', 'cmi.completion_status': 'completed', 'cmi.success_status': verdict},
+          }),
+          `mastery ${grade}`,
+        );
         await page.close();
       }
     },
@@ -396,30 +448,34 @@ for (const version of kVersions) {
         await first.close();
         assertCalls(version, held.calls, {finished});
         const values = setValues(version, held.calls);
-        assert.equal(values[version.exit], 'suspend');
-        assert.equal(values[version.status], 'incomplete');
+        assertHolds(
+          values,
+          forVersion(version, {
+            scorm12: {'cmi.core.exit': 'suspend', 'cmi.core.lesson_status': 'incomplete'},
+            scorm2004: {'cmi.exit': 'suspend', 'cmi.completion_status': 'incomplete'},
+          }),
+        );
         assert.match(values['cmi.suspend_data'], /^[\x20-\x7e]+$/);
 
         // A browser of its own, with a profile of its own: nothing of the
         // first but what the platform kept.
         const other = await launchBrowser();
         t.after(() => other.close());
-        const data = {...held.data, [version.entry]: 'resume'};
+        const entry = forVersion(version, {scorm12: 'cmi.core.entry', scorm2004: 'cmi.entry'});
+        const data = {...held.data, [entry]: 'resume'};
         const page = await openCourse(platform, version, {data, on: other});
         await waitShown(page, before);
         assert.equal(await transcript(page), before);
-        const whole = await playDialogue(page, kExchanges.slice(played), {expected: before});
-        await waitEnded(page);
-        assert.equal(await transcript(page), whole);
+        await playWholeGame(page, {played, expected: before});
         const {calls} = await leave(page, version);
         assertCalls(version, calls);
         const resumed = setValues(version, calls);
-        assert.equal(resumed[`${version.score}.raw`], '80');
+        assert.equal(scoreOf(version, resumed), '80');
         // The questions ended before the learner went are not reported
         // again: the next are the game's own, after them.
         const answered = questionsOf(kExchanges.slice(0, played)).length;
         assert.deepEqual(
-          interactionsOf(version, resumed, answered),
+          interactionsOf(resumed, answered),
           questionsOf(kExchanges)
             .slice(answered)
             .map((question) => expectedInteraction(version, question)),
@@ -434,13 +490,20 @@ for (const version of kVersions) {
   for (const [launch, data, said] of [
     [
       'a finished attempt reopened for review',
-      {[version.mode]: 'review', [version.status]: 'completed', [`${version.score}.raw`]: '80'},
+      forVersion(version, {
+        scorm12: {'cmi.core.lesson_mode': 'review', 'cmi.core.lesson_status': 'completed', 'cmi.core.score.raw': '80'},
+        scorm2004: {'cmi.mode': 'review', 'cmi.completion_status': 'completed', 'cmi.score.raw': '80'},
+      }),
       '終わった受験の復習なので、ここで遊んだ結果は記録されません。',
     ],
-    ['a preview', {[version.mode]: 'browse'}, 'プレビューなので、ここで遊んだ結果は記録されません。'],
+    [
+      'a preview',
+      forVersion(version, {scorm12: {'cmi.core.lesson_mode': 'browse'}, scorm2004: {'cmi.mode': 'browse'}}),
+      'プレビューなので、ここで遊んだ結果は記録されません。',
+    ],
     [
       'an attempt without credit',
-      {[version.credit]: 'no-credit'},
+      forVersion(version, {scorm12: {'cmi.core.credit': 'no-credit'}, scorm2004: {'cmi.credit': 'no-credit'}}),
       '評点に数えない受験なので、ここで遊んだ結果は記録されません。',
     ],
   ]) {
@@ -450,7 +513,7 @@ for (const version of kVersions) {
       async (t, platform) => {
         const page = await openCourse(platform, version, {data});
         await playShortGame(page);
-        assert.equal(await page.evaluate(() => document.getElementById('notice').textContent), said);
+        assert.equal(await notice(page), said);
         await page.typeLine('');
         await waitEnded(page);
         // The session begun and finished, and between them only reads:
@@ -473,8 +536,7 @@ for (const version of kVersions) {
       "and each game's questions are recorded as its own",
     async (t, platform) => {
       const page = await openCourse(platform, version);
-      await playDialogue(page, kExchanges);
-      await waitEnded(page);
+      await playWholeGame(page);
       await page.typeLine('');
       await waitReady(page);
       await playShortGame(page);
@@ -482,11 +544,15 @@ for (const version of kVersions) {
       await page.close();
       assertCalls(version, first.calls);
       const values = setValues(version, first.calls);
-      assert.equal(values[`${version.score}.raw`], '80');
-      assert.equal(values[version.status], 'completed');
-      assert.equal(values[version.exit], version.exitDone);
+      assertHolds(
+        values,
+        forVersion(version, {
+          scorm12: {'cmi.core.score.raw': '80', 'cmi.core.lesson_status': 'completed', 'cmi.core.exit': ''},
+          scorm2004: {'cmi.score.raw': '80', 'cmi.completion_status': 'completed', 'cmi.exit': 'normal'},
+        }),
+      );
       const games = questionsOf(kExchanges);
-      assert.deepEqual(interactionsOf(version, values), [
+      assert.deepEqual(interactionsOf(values), [
         ...games.map((question) => expectedInteraction(version, question, 1)),
         expectedInteraction(version, {number: 2, response: 'night', won: true, answer: 'night'}, 2),
       ]);
@@ -496,9 +562,14 @@ for (const version of kVersions) {
       await playShortGame(again);
       const {calls} = await leave(again, version);
       const later = setValues(version, calls);
-      assert.equal(later[`${version.score}.raw`], '80');
-      assert.equal(later[version.status], 'completed');
-      assert.deepEqual(interactionsOf(version, later, games.length + 1), [
+      assertHolds(
+        later,
+        forVersion(version, {
+          scorm12: {'cmi.core.score.raw': '80', 'cmi.core.lesson_status': 'completed'},
+          scorm2004: {'cmi.score.raw': '80', 'cmi.completion_status': 'completed'},
+        }),
+      );
+      assert.deepEqual(interactionsOf(later, games.length + 1), [
         expectedInteraction(version, {number: 2, response: 'night', won: true, answer: 'night'}, 3),
       ]);
       await again.close();
@@ -516,7 +587,7 @@ for (const version of kVersions) {
         await playShortGame(page);
         const {calls} = await leave(page, version);
         assertCalls(version, calls);
-        assert.equal(setValues(version, calls)[`${version.score}.raw`], '20');
+        assert.equal(scoreOf(version, setValues(version, calls)), '20');
         await page.close();
       },
       needs,
@@ -530,14 +601,13 @@ for (const version of kVersions) {
       // first question.
       const page = await openCourse(platform, version, {refusedCommits: 2});
       await playShortGame(page);
-      const notice = () => page.evaluate(() => document.getElementById('notice').textContent);
-      assert.equal(await notice(), '学習システムが結果を受け取りませんでした。次の記録のときにもう一度送ります。');
+      assert.equal(await notice(page), '学習システムが結果を受け取りませんでした。次の記録のときにもう一度送ります。');
       await page.typeLine('');
       await waitEnded(page);
       const {calls, data} = await leave(page, version);
       assertCalls(version, calls, {refused: 2});
       // What the platform keeps after the later commits.
-      assert.equal(data[`${version.score}.raw`], '20');
+      assert.equal(scoreOf(version, data), '20');
       assert.equal(data['cmi.interactions.0.id'], 'game-1-question-2');
       assert.equal(data['cmi.interactions.0.result'], 'correct');
       await page.close();
@@ -551,7 +621,7 @@ withPlatform(
   'in a SCORM 1.2 course a game that outgrows the suspend data plays on and reports its score, and a long line ' +
     'is cut to what the response takes',
   async (t, platform) => {
-    const version = kVersions[0];
+    const version = kVersions.find(({folder}) => folder === 'scorm12');
     const page = await openCourse(platform, version);
     const long = 'あ'.repeat(700);
     // Question 2 won and kept, then question 11 lost to long lines, each
@@ -569,7 +639,7 @@ withPlatform(
     assertCalls(version, calls);
     const values = setValues(version, calls);
     assert.equal(values['cmi.core.score.raw'], '20');
-    assert.equal(values['cmi.interactions.1.student_response'], long.slice(0, version.responseLimit));
+    assert.equal(values['cmi.interactions.1.student_response'], long.slice(0, 255));
     // Kept while it fitted, then given up before the game's end for a
     // fresh game next time.
     const scored = calls.findIndex(
@@ -579,7 +649,7 @@ withPlatform(
       .slice(0, scored)
       .filter(({name, args}) => name === version.calls.setValue && args[0] === 'cmi.suspend_data')
       .map(({args}) => args[1]);
-    assert.ok(kept.every((data) => data.length <= version.suspendLimit));
+    assert.ok(kept.every((data) => data.length <= 4096));
     assert.ok(kept.some((data) => JSON.parse(data)[0].includes('night')));
     assert.equal(kept.at(-1), nextGame(2));
     await page.close();
@@ -593,6 +663,6 @@ test("the package's page on its own, with no platform, plays as the page does an
   await waitReady(page);
   await playShortGame(page);
   assert.deepEqual(await page.problems(), {violations: [], errors: []});
-  assert.equal(await page.evaluate(() => document.getElementById('notice').textContent), '');
+  assert.equal(await notice(page), '');
   await page.close();
 });

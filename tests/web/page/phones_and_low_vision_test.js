@@ -11,21 +11,22 @@ const {
   dialogue,
   focusedId,
   kOpening,
+  loseAndEnd,
   playDialogue,
+  playWholeGame,
   transcript,
-  waitEnded,
   waitReady,
   waitShown,
-} = require('../playing.js');
+} = require('../game.js');
 const {screenBoxes, outOfView, contrast, drawnColours} = require('../layout.js');
-const {browserName, openPage, testNeeding, screenshotPath, testOnPage} = require('./browser.js');
+const {browserName, besideScreenshot} = require('../environment.js');
+const {openPage, testNeeding, testOnPage} = require('./browser.js');
 
 testOnPage(
   "on a phone's screen the end of a whole game comes into view, the input keeps the focus",
   {phone: true},
   async (page) => {
-    await playDialogue(page, dialogue.slice(1));
-    await waitEnded(page);
+    await playWholeGame(page);
     assert.deepEqual(outOfView(await screenBoxes(page, ['#notice', '#again'])), []);
     assert.equal(await focusedId(page), 'line');
     await page.typeLine('');
@@ -56,7 +57,7 @@ testNeeding(
         `${fontSize ?? 16}px`,
         `${name}: the player's font size`,
       );
-      await playDialogue(page, dialogue.slice(1), {
+      await playWholeGame(page, {
         onExchange: async (index) => {
           // Up to the closing pause, whose Enter ends the game.
           if (index < dialogue.length - 2) {
@@ -68,7 +69,6 @@ testNeeding(
           }
         },
       });
-      await waitEnded(page);
       const end = await screenBoxes(page, ['#again'], '点数=');
       assert.deepEqual(outOfView({...end, boxes: end.boxes.slice(1)}), [], name);
       // All of the end on the screen, or the score at its top.
@@ -81,7 +81,7 @@ testNeeding(
       t.diagnostic(`${name}: the score at y ${Math.round(score.top)} to ${Math.round(score.bottom)} of ${end.height}`);
       if (fontSize) {
         await page.screenshot(
-          screenshotPath(`end-${viewport.width}x${viewport.height}-text-200-in-${browserName}.png`),
+          besideScreenshot(`end-${viewport.width}x${viewport.height}-text-200-in-${browserName}.png`),
         );
       }
       await page.close();
@@ -104,10 +104,7 @@ testNeeding(
         `the page is not told of the ${colorScheme} scheme`,
       );
       await waitReady(page);
-      await page.typeLine('x');
-      await waitShown(page, '点数=0/5\n');
-      await page.typeLine('');
-      await waitEnded(page);
+      await loseAndEnd(page);
       const ratios = [];
       for (const [selector, least] of [
         ['#line', 7],
@@ -126,7 +123,7 @@ testNeeding(
       );
       const [typed, game] = [await drawnColours(page, '#transcript .typed'), await drawnColours(page, '#transcript')];
       assert.notDeepEqual(typed.text, game.text, `${colorScheme}: the player's lines in the game's colour`);
-      await page.screenshot(screenshotPath(`end-${colorScheme}-in-${browserName}.png`));
+      await page.screenshot(besideScreenshot(`end-${colorScheme}-in-${browserName}.png`));
       await page.close();
     }
   },
@@ -160,7 +157,6 @@ testOnPage('axe finds nothing to fix, at load and after a game', {}, async (page
   };
   await waitShown(page, kOpening);
   assert.deepEqual(await violations(), []);
-  await playDialogue(page, dialogue.slice(1));
-  await waitEnded(page);
+  await playWholeGame(page);
   assert.deepEqual(await violations(), []);
 });

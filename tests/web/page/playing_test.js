@@ -5,19 +5,21 @@
 const {test} = require('node:test');
 const assert = require('node:assert/strict');
 const {
+  assertFreshGame,
   dialogue,
   focusedId,
   inputLine,
-  kChoose,
   kOpening,
-  playDialogue,
+  loseAndEnd,
+  playWholeGame,
   shown,
   transcript,
   waitEnded,
   waitReady,
   waitShown,
-} = require('../playing.js');
-const {browserName, openPage, testOnPage} = require('./browser.js');
+} = require('../game.js');
+const {browserName, screenshotPath} = require('../environment.js');
+const {openPage, testOnPage} = require('./browser.js');
 
 test('a whole game typed into the input shows what a UTF-8 terminal shows', async (t) => {
   const loading = Date.now();
@@ -26,17 +28,15 @@ test('a whole game typed into the input shows what a UTF-8 terminal shows', asyn
   t.diagnostic(`${browserName}: ${Date.now() - loading} ms from loading the page to the first prompt`);
   await waitReady(page);
 
-  const expected = await playDialogue(page, dialogue.slice(1), {
+  const expected = await playWholeGame(page, {
     onExchange: async (index) => {
       assert.equal(await focusedId(page), 'line');
       if (index === 4) {
         // Question 2 won and refused again: a game in progress, in Japanese.
-        await page.screenshot(process.env.PERUKO_SCREENSHOT);
+        await page.screenshot(screenshotPath);
       }
     },
   });
-  await waitEnded(page);
-  assert.equal(await transcript(page), expected);
   assert.ok(expected.endsWith('点数=4/5\n\n'));
   await page.close();
 });
@@ -79,18 +79,12 @@ testOnPage('Ctrl+D ends the game with its score line; Enter then plays a new gam
   assert.equal(await focusedId(page), 'line');
 
   await page.typeLine('');
-  await waitReady(page);
-  assert.equal(await transcript(page), kOpening);
-  await page.typeLine('2');
-  await waitShown(page, kOpening + '2\n' + kChoose);
+  await assertFreshGame(page, 'the new game');
 });
 
 testOnPage('the button plays a new game too', {}, async (page) => {
   await waitReady(page);
-  await page.typeLine('x');
-  await waitShown(page, '点数=0/5\n');
-  await page.typeLine('');
-  await waitEnded(page);
+  await loseAndEnd(page);
   await page.click('#again');
   await waitShown(page, kOpening);
   assert.equal(await transcript(page), kOpening);

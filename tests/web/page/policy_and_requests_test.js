@@ -7,9 +7,10 @@ const {test} = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const {dialogue, kChoose, kOpening, playDialogue, playWholeGame, waitReady, waitShown} = require('../playing.js');
+const {dialogue, kChoose, kOpening, playDialogue, playWholeGame, waitReady, waitShown} = require('../game.js');
 const {serveSite} = require('../servers.js');
-const {pagePath, pageUrl, siteDir, browser, testNeeding, testOnPage} = require('./browser.js');
+const {pagePath, pageUrl, siteDir, iconPath} = require('../environment.js');
+const {browser, testNeeding, testOnPage} = require('./browser.js');
 
 // The page from a web server of the test's own, with none of the site's
 // headers.
@@ -101,7 +102,7 @@ testOnPage("the page's icon is the game's own, inside the page", {}, async (page
   });
   const [scheme, data] = [href.slice(0, href.indexOf(',') + 1), href.slice(href.indexOf(',') + 1)];
   assert.equal(scheme, 'data:image/svg+xml,');
-  assert.equal(decodeURIComponent(data), fs.readFileSync(process.env.PERUKO_ICON, 'utf8'));
+  assert.equal(decodeURIComponent(data), fs.readFileSync(iconPath, 'utf8'));
   assert.equal(width, 64);
 });
 

@@ -7,30 +7,27 @@
 const {test} = require('node:test');
 const assert = require('node:assert/strict');
 const {
+  assertFreshGame,
   dialogue,
   focusedId,
   kChoose,
   kOpening,
   playDialogue,
+  playWholeGame,
   transcript,
   typedLines,
   waitEnded,
   waitGame,
   waitReady,
   waitShown,
-} = require('../playing.js');
+} = require('../game.js');
 const {slowedDown} = require('../driver.js');
 const {openPage, testOnPage} = require('./browser.js');
 
-// A reload that must show a fresh game: the opening, once, and nothing more,
-// when the game has taken it over and read a line.
-async function reloadFresh(page) {
+// A reload that must show a fresh game; `what`, what the tab held before.
+async function reloadFresh(page, what) {
   await page.reload();
-  await waitReady(page);
-  assert.equal(await transcript(page), kOpening);
-  await page.typeLine('2');
-  await waitShown(page, kChoose);
-  assert.equal(await transcript(page), kOpening + '2\n' + kChoose);
+  await assertFreshGame(page, `after a reload from ${what}`);
 }
 
 test('a line typed at once after a reload comes after the replayed lines, as in a game without the reload', async (t) => {
@@ -76,12 +73,10 @@ testOnPage('a reloaded tab replays its game to the same prompt, and plays on to 
   assert.equal(await focusedId(page), 'line');
   // A second reload before anything more is typed keeps the same game.
   await page.reload();
-  const whole = await playDialogue(page, exchanges.slice(half), {expected: before});
-  await waitEnded(page);
-  assert.equal(await transcript(page), whole);
+  await playWholeGame(page, {played: half, expected: before});
 
   // The game's end forgets it: a reload is a fresh game.
-  await reloadFresh(page);
+  await reloadFresh(page, 'a game at its end');
 });
 
 testOnPage('an end of input the game read is replayed too', {}, async (page) => {
@@ -116,10 +111,7 @@ testOnPage('a tab that kept a very long game comes back to it', {}, async (page)
   assert.equal(await transcript(page), kOpening + 'x\n点数=0/5\ny\n');
   // A new game, with none of the kept lines left in its queue.
   await page.typeLine('');
-  await waitReady(page);
-  await page.typeLine('2');
-  await waitShown(page, kOpening + '2\n' + kChoose);
-  assert.equal(await transcript(page), kOpening + '2\n' + kChoose);
+  await assertFreshGame(page, 'the new game');
 });
 
 test('a second tab is a fresh game while the first keeps its own', async () => {
@@ -160,7 +152,7 @@ test('a line that storage cannot keep leaves the game going on; a reload is then
   // reload that replayed all the same would have read an older copy.
   assert.equal(await page.evaluate(() => window.keepingRefused), 1);
   assert.equal(await page.evaluate(() => sessionStorage.getItem('peruko-quiz:lines')), null);
-  await reloadFresh(page);
+  await reloadFresh(page, 'a store given up');
   await page.close();
 });
 
@@ -168,10 +160,6 @@ testOnPage('a store the page cannot read back is a fresh game', {}, async (page)
   await waitGame(page);
   for (const stored of ['{"lines":["2","1', 'not json', '"2"', '{"lines":"2"}', '{"lines":[2,1]}', '{}', 'null']) {
     await page.evaluate((stored) => sessionStorage.setItem('peruko-quiz:lines', stored), stored);
-    await page.reload();
-    await waitReady(page);
-    assert.equal(await transcript(page), kOpening, stored);
-    await page.typeLine('2');
-    await waitShown(page, kOpening + '2\n' + kChoose);
+    await reloadFresh(page, stored);
   }
 });

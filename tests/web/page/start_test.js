@@ -9,12 +9,14 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+const {setTimeout: sleep} = require('node:timers/promises');
 const {pathToFileURL} = require('node:url');
-const {kChoose, kOpening, transcript, typedLines, waitEnded, waitReady, waitShown} = require('../playing.js');
-const {slowedDown} = require('../driver.js');
+const {kChoose, kOpening, loseAndEnd, notice, transcript, typedLines, waitReady, waitShown} = require('../game.js');
+const {slowedDown, kWaitMs} = require('../driver.js');
 const {serveHeldPage} = require('../servers.js');
 const {kOpeningElement} = require('../../../web/build/make_pages.js');
-const {pagePath, browser, testNeeding, testOnPage} = require('./browser.js');
+const {pagePath} = require('../environment.js');
+const {browser, testNeeding, testOnPage} = require('./browser.js');
 
 // What the first frame drawn after the page is parsed shows: the transcript
 // and the element with the focus.
@@ -56,13 +58,13 @@ testOnPage(
 // itself may have begun in the document before, before this one came, and
 // Firefox keeps it there.
 async function whileLoading(page, what, holds, meanwhile = () => {}) {
-  for (const until = Date.now() + 20000; Date.now() < until;) {
+  for (const until = Date.now() + kWaitMs; Date.now() < until;) {
     const there = await page.evaluate(holds).catch(() => false);
     if (there) {
       return;
     }
     meanwhile();
-    await new Promise((resolve) => setTimeout(resolve, 50));
+    await sleep(50);
   }
   throw new Error(`${what} never came while the page was loading`);
 }
@@ -113,10 +115,7 @@ testNeeding('actWhileLoading', 'Enter with a line as soon as the input exists is
     await loading;
     await waitShown(page, kOpening + '2\n' + kChoose);
     assert.equal(await transcript(page), kOpening + '2\n' + kChoose, `try ${attempt}`);
-    await page.typeLine('x');
-    await waitShown(page, kChoose + 'x\n点数=0/5\n');
-    await page.typeLine('');
-    await waitEnded(page);
+    await loseAndEnd(page);
   }
   await restore();
   await page.close();
@@ -127,10 +126,7 @@ testOnPage(
   {early: 'delete window.DecompressionStream;'},
   async (page) => {
     await page.waitFor(() => document.getElementById('notice').textContent !== '');
-    assert.equal(
-      await page.evaluate(() => document.getElementById('notice').textContent),
-      'このブラウザーではゲームを始められません。',
-    );
+    assert.equal(await notice(page), 'このブラウザーではゲームを始められません。');
     assert.equal(await transcript(page), kOpening);
   },
 );

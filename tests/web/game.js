@@ -1,12 +1,13 @@
 // A game in the page as the page's tests play it, through either driver:
-// the whole game's dialogue (from tests/support/print_dialogue, which CTest
-// names in PERUKO_DIALOGUE), what the page shows of it, and waiting for it.
+// the whole game's dialogue (from tests/support/print_dialogue), what the
+// page shows of it, and waiting for it.
 'use strict';
 
 const assert = require('node:assert/strict');
 const {execFileSync} = require('node:child_process');
+const {dialogueProgram} = require('./environment.js');
 
-const dialogue = JSON.parse(execFileSync(process.env.PERUKO_DIALOGUE, {encoding: 'utf8'}));
+const dialogue = JSON.parse(execFileSync(dialogueProgram, {encoding: 'utf8'}));
 
 // What the page shows of what the game wrote: its line ends as line breaks.
 const shown = (text) => text.replaceAll('\r\n', '\n');
@@ -16,28 +17,38 @@ const kEnded = 'ゲームが終わりました';
 
 const transcript = (page) => page.evaluate(() => document.getElementById('transcript').textContent);
 
+// What the page says under the game, of its own: the end, or its trouble.
+const notice = (page) => page.evaluate(() => document.getElementById('notice').textContent);
+
 // The player's lines as the transcript shows them, each once, in order.
 const typedLines = (page) =>
   page.evaluate(() => [...document.querySelectorAll('#transcript .typed')].map((line) => line.textContent));
 
 const focusedId = (page) => page.evaluate(() => document.activeElement?.id);
 
-// Waits until `fn` holds in the page; a wait that times out says what the
-// page showed: the transcript's last lines, the element with the focus and
-// what the input holds, and whether the game has started.
-async function waitPage(page, what, fn, ...args) {
-  try {
-    await page.waitFor(fn, ...args);
-  } catch (error) {
-    const state = await page
+// What the page shows, as a wait that timed out tells it: the transcript's
+// last lines, the element with the focus and what the input holds, and
+// whether the game has started; through either driver or puppeteer's own
+// page, and never failing the failure it tells of.
+const pageState = async (page) =>
+  JSON.stringify(
+    await page
       .evaluate(() => ({
         lines: document.getElementById('transcript').textContent.split('\n').slice(-6),
         focused: document.activeElement?.id || document.activeElement?.tagName,
         input: document.getElementById('line').value,
         started: Module.calledRun === true,
       }))
-      .catch((failed) => `(unreadable: ${failed.message})`);
-    throw new Error(`waiting for ${what}: ${error.message}\n  the page: ${JSON.stringify(state)}`, {cause: error});
+      .catch((failed) => `(unreadable: ${failed.message})`),
+  );
+
+// Waits until `fn` holds in the page; a wait that times out says what the
+// page showed.
+async function waitPage(page, what, fn, ...args) {
+  try {
+    await page.waitFor(fn, ...args);
+  } catch (error) {
+    throw new Error(`waiting for ${what}: ${error.message}\n  the page: ${await pageState(page)}`, {cause: error});
   }
 }
 
@@ -91,12 +102,35 @@ async function playDialogue(page, exchanges, {expected = kOpening, onExchange = 
   return expected;
 }
 
-// The whole game, to its end.
-async function playWholeGame(page) {
-  const expected = await playDialogue(page, dialogue.slice(1));
+// The whole game, to its end and nothing after it: from its start or, where
+// the first `played` exchanges after the opening are behind it, on from the
+// transcript `expected` that they left. Resolves to the whole transcript.
+async function playWholeGame(page, {played = 0, expected = kOpening, onExchange} = {}) {
+  const whole = await playDialogue(page, dialogue.slice(1 + played), {expected, onExchange});
   await waitEnded(page);
-  assert.equal(await transcript(page), expected);
-  return expected;
+  assert.equal(await transcript(page), whole);
+  return whole;
+}
+
+// A game lost and ended as fast as a player can: a line that is no number
+// where the game asks for one ends it with its score line, and Enter at the
+// closing pause.
+async function loseAndEnd(page) {
+  const from = (await transcript(page)).length;
+  await page.typeLine('x');
+  await waitShown(page, 'x\n点数=0/5\n', from);
+  await page.typeLine('');
+  await waitEnded(page);
+}
+
+// A fresh game that the game itself shows: the opening, once, and nothing
+// more, then its answer to a line; `what` names the case's step.
+async function assertFreshGame(page, what) {
+  await waitReady(page);
+  assert.equal(await transcript(page), kOpening, what);
+  await page.typeLine('2');
+  await waitShown(page, kChoose);
+  assert.equal(await transcript(page), kOpening + '2\n' + kChoose, what);
 }
 
 module.exports = {
@@ -104,8 +138,8 @@ module.exports = {
   shown,
   kOpening,
   kChoose,
-  kEnded,
   transcript,
+  notice,
   typedLines,
   focusedId,
   waitGame,
@@ -115,4 +149,7 @@ module.exports = {
   inputLine,
   playDialogue,
   playWholeGame,
+  loseAndEnd,
+  assertFreshGame,
+  pageState,
 };
