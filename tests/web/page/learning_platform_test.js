@@ -486,8 +486,10 @@ for (const version of kVersions) {
   }
 
   // A launch that is not to be recorded: a finished attempt reopened for
-  // review, a preview, an attempt without credit.
-  for (const [launch, data, said] of [
+  // review, a preview, an attempt without credit. A 1.2 preview of an
+  // attempt not begun says it was only browsed, as 1.2 has the platform say
+  // it: Moodle takes an attempt that ends "not attempted" for a completed one.
+  for (const [launch, data, said, browsed = {}] of [
     [
       'a finished attempt reopened for review',
       forVersion(version, {
@@ -500,6 +502,7 @@ for (const version of kVersions) {
       'a preview',
       forVersion(version, {scorm12: {'cmi.core.lesson_mode': 'browse'}, scorm2004: {'cmi.mode': 'browse'}}),
       'プレビューなので、ここで遊んだ結果は記録されません。',
+      forVersion(version, {scorm12: {'cmi.core.lesson_status': 'browsed'}, scorm2004: {}}),
     ],
     [
       'an attempt without credit',
@@ -516,18 +519,49 @@ for (const version of kVersions) {
         assert.equal(await notice(page), said);
         await page.typeLine('');
         await waitEnded(page);
-        // The session begun and finished, and between them only reads:
-        // nothing set, nothing committed.
+        // The session begun and finished, and between them reads and no
+        // more than a preview's status: nothing committed.
         const {calls} = await leave(page, version);
         assertCalls(version, calls);
+        assert.deepEqual(setValues(version, calls), browsed);
         assert.deepEqual(
-          [...new Set(calls.map(({name}) => name))].sort(),
+          [...new Set(calls.map(({name}) => name))].filter((name) => name !== version.calls.setValue).sort(),
           [version.calls.initialize, version.calls.getValue, version.calls.finish].sort(),
         );
         await page.close();
       },
     );
   }
+
+  // What a preview left is a fresh attempt still, which the next launch
+  // begins and grades.
+  withPlatform(
+    `in a ${version.name} course a launch after a preview begins the attempt and grades it`,
+    async (t, platform) => {
+      const preview = await openCourse(platform, version, {
+        data: forVersion(version, {scorm12: {'cmi.core.lesson_mode': 'browse'}, scorm2004: {'cmi.mode': 'browse'}}),
+      });
+      await playShortGame(preview);
+      const {data} = await leave(preview, version);
+      await preview.close();
+      const mode = forVersion(version, {scorm12: 'cmi.core.lesson_mode', scorm2004: 'cmi.mode'});
+      const page = await openCourse(platform, version, {data: {...data, [mode]: 'normal'}});
+      await playShortGame(page);
+      const {calls} = await leave(page, version);
+      assertCalls(version, calls);
+      const status = forVersion(version, {scorm12: 'cmi.core.lesson_status', scorm2004: 'cmi.completion_status'});
+      const first = calls.find(({name, args}) => name === version.calls.setValue && args[0] === status);
+      assert.equal(first.args[1], 'incomplete');
+      assertHolds(
+        setValues(version, calls),
+        forVersion(version, {
+          scorm12: {'cmi.core.score.raw': '20', 'cmi.core.lesson_status': 'completed'},
+          scorm2004: {'cmi.score.raw': '20', 'cmi.completion_status': 'completed'},
+        }),
+      );
+      await page.close();
+    },
+  );
 
   // Two games in one attempt, the second worse than the first, then a
   // later session of the same attempt, worse again.

@@ -31,6 +31,7 @@ const learningPlatform = (() => {
       // 64,000 characters.
       suspendLimit: 64000,
       completion: 'cmi.completion_status',
+      browsed: null,
       success: 'cmi.success_status',
       passing: 'cmi.scaled_passing_score',
       score: 'cmi.score',
@@ -62,6 +63,8 @@ const learningPlatform = (() => {
       suspendData: 'cmi.suspend_data',
       suspendLimit: 4096,
       completion: 'cmi.core.lesson_status',
+      // What 1.2 calls an attempt only looked at, in browse mode.
+      browsed: 'browsed',
       success: null,
       passing: 'cmi.student_data.mastery_score',
       score: 'cmi.core.score',
@@ -260,9 +263,15 @@ const learningPlatform = (() => {
       return null;
     }
     addEventListener('pagehide', leave);
-    const unrecorded =
-      kUnrecordedModes.get(get(version.mode)) ?? (get(version.credit) === 'no-credit' ? kNoCredit : null);
+    const mode = get(version.mode);
+    const unrecorded = kUnrecordedModes.get(mode) ?? (get(version.credit) === 'no-credit' ? kNoCredit : null);
     if (unrecorded) {
+      // A preview of an attempt not begun is browsed, as 1.2 has it: a
+      // platform may take the session's end for a completed attempt
+      // otherwise (Moodle does), which no later launch could then grade.
+      if (mode === 'browse' && version.browsed && get(version.completion) === 'not attempted') {
+        set(version.completion, version.browsed);
+      }
       Module.tell(`${unrecorded}なので、ここで遊んだ結果は記録されません。`);
       return null;
     }
@@ -278,7 +287,8 @@ const learningPlatform = (() => {
       game = kept[2] + (resumed || kept[0].length === 0 ? 0 : 1);
     }
     const status = get(version.completion);
-    if (status === '' || status === 'not attempted' || status === 'unknown') {
+    // An attempt only browsed begins now.
+    if (status === '' || status === 'not attempted' || status === 'unknown' || status === 'browsed') {
       set(version.completion, 'incomplete');
       keepGame(resumed ? kept[0] : [], played.unread());
       commit();
