@@ -1,0 +1,91 @@
+// ltijs's own records, kept by ltijs-sequelize in the same PostgreSQL, with
+// what the tool must not keep taken out before anything is written: ltijs
+// stores each launch's id token and context, which hold the learner's name
+// and e-mail where the platform shares them, and whatever else the platform
+// adds. Only what a launch's later requests and the grade need is written;
+// every other claim is dropped, whatever the platform sends.
+'use strict';
+
+const SequelizeDatabase = require('ltijs-sequelize');
+
+// What each of ltijs's records keeps, by table; other tables as ltijs has them.
+const kKept = {
+  idtoken: ['iss', 'user', 'clientId', 'platformId', 'deploymentId'],
+  contexttoken: [
+    'contextId',
+    'user',
+    'context',
+    'resource',
+    'messageType',
+    'version',
+    'path',
+    'roles',
+    'targetLinkUri',
+    'launchPresentation',
+    'endpoint',
+  ],
+};
+
+function kept(table, item) {
+  const fields = kKept[table];
+  if (!fields || !item) {
+    return item;
+  }
+  const result = {};
+  for (const field of fields) {
+    if (item[field] !== undefined) {
+      result[field] = item[field];
+    }
+  }
+  // A course's id, label and title, and a link's id and title: the course's
+  // own, and nothing of the learner's.
+  if (result.context) {
+    result.context = pick(result.context, ['id', 'label', 'title', 'type']);
+  }
+  if (result.resource) {
+    result.resource = pick(result.resource, ['id', 'title']);
+  }
+  if (result.launchPresentation) {
+    result.launchPresentation = pick(result.launchPresentation, ['document_target', 'return_url', 'locale']);
+  }
+  return result;
+}
+
+function pick(object, fields) {
+  const result = {};
+  for (const field of fields) {
+    if (object[field] !== undefined) {
+      result[field] = object[field];
+    }
+  }
+  return result;
+}
+
+class LtijsStore extends SequelizeDatabase {
+  constructor(databaseUrl) {
+    const url = new URL(databaseUrl);
+    const socket = url.searchParams.get('host');
+    super(decodeURIComponent(url.pathname.slice(1)), decodeURIComponent(url.username) || undefined,
+      decodeURIComponent(url.password) || undefined, {
+        dialect: 'postgres',
+        host: socket || url.hostname || undefined,
+        port: url.port ? Number(url.port) : undefined,
+        // Sequelize would print every query, values and all.
+        logging: false,
+      });
+  }
+
+  Insert(key, table, item, index) {
+    return super.Insert(key, table, kept(table, item), index);
+  }
+
+  Replace(key, table, info, item, index) {
+    return super.Replace(key, table, info, kept(table, item), index);
+  }
+
+  Modify(key, table, info, modification) {
+    return super.Modify(key, table, info, kept(table, modification));
+  }
+}
+
+module.exports = {LtijsStore, kKept};
