@@ -20,13 +20,13 @@ const isText = (value) => typeof value === 'string' && value !== '';
 
 // The launch's refusal, or null where it may go on to ltijs: {code, issuer}.
 async function checkLaunch(body, store, now = Date.now() / 1000) {
+  // The state is spent now, whatever follows: a refused launch cannot be
+  // tried again with it.
+  const login = body && isText(body.state) ? await store.takeLogin(body.state) : null;
   const token = body && body.id_token;
   if (!isText(token)) {
     return {code: 'no-id-token'};
   }
-  // The state is spent now, whatever follows: a refused launch cannot be
-  // tried again with it.
-  const login = isText(body.state) ? await store.takeLogin(body.state) : null;
   let header;
   let claims;
   try {

@@ -126,7 +126,7 @@ function beforeLtijs(app, {store, log, secure, secretKey}) {
     next();
   });
   app.use(['/attempt', '/commit'], async (req, res, next) => {
-    const what = `a page's ${req.path.slice(1)}`;
+    const what = `a page's ${req.baseUrl.split('/').pop()}`;
     const token = launchToken(req);
     if (!token) {
       refuseRequest(res, log, 'no-launch-token', what);
