@@ -62,7 +62,10 @@ function pick(object, fields) {
 }
 
 class LtijsStore extends SequelizeDatabase {
-  constructor(databaseUrl) {
+  // `serialised(fn)` runs fn while no other instance runs it: ltijs-sequelize
+  // makes its tables and indexes on its first start, and two instances
+  // making them together on a fresh database fail.
+  constructor(databaseUrl, serialised) {
     const url = new URL(databaseUrl);
     const socket = url.searchParams.get('host');
     super(decodeURIComponent(url.pathname.slice(1)), decodeURIComponent(url.username) || undefined,
@@ -73,6 +76,15 @@ class LtijsStore extends SequelizeDatabase {
         // Sequelize would print every query, values and all.
         logging: false,
       });
+    this.serialised = serialised;
+    this.ready = null;
+  }
+
+  // Once, whoever asks: the tool before ltijs, so that a failure is the
+  // tool's to report, and ltijs's own call after it.
+  setup() {
+    this.ready ??= this.serialised(() => super.setup());
+    return this.ready;
   }
 
   Insert(key, table, item, index) {

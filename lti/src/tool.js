@@ -272,7 +272,13 @@ async function startTool(settings, {log, listen = true}) {
     await store.close().catch(() => {});
     throw new Error(`cannot use the database: ${error.message}`);
   }
-  const ltijsStore = new LtijsStore(settings.database);
+  const ltijsStore = new LtijsStore(settings.database, (fn) => store.withLock('peruko-quiz-lti ltijs tables', fn));
+  try {
+    await ltijsStore.setup();
+  } catch (error) {
+    await store.close().catch(() => {});
+    throw new Error(`cannot make ltijs's tables: ${error.message}`);
+  }
   const secure = settings.url.protocol === 'https:';
   const secretKey = new TextEncoder().encode(settings.secret);
   lti.setup(
