@@ -236,29 +236,35 @@ function afterLtijs({store, log}) {
 }
 
 // The pages that the browser shows: the launch's own, which is the game's
-// learning platform, and the game's page inside it, unchanged.
+// learning platform, and the game's page inside it, unchanged. Each may be
+// framed by the tool's own page and the platforms' pages above it, as
+// frame-ancestors counts every window above.
 function pages(router, settings) {
-  const send = (file, type, headers = {}) => (req, res) =>
-    res.set({...kCommonHeaders, 'Content-Type': type, ...headers}).send(fs.readFileSync(file));
-  router.get(`/${kRoutes.play}`, async (req, res, next) => {
+  const send = (file, type, policy = null) => async (req, res, next) => {
     try {
       const ancestors = ["'self'", ...(await platformOrigins())].join(' ');
-      send(path.join(kPageDir, 'play.html'), 'text/html; charset=utf-8', {
-        'Content-Security-Policy':
-          "default-src 'none'; script-src 'self'; style-src 'self'; connect-src 'self'; frame-src 'self'; " +
-          `base-uri 'none'; form-action 'none'; frame-ancestors ${ancestors}`,
-      })(req, res);
+      res
+        .set({...kCommonHeaders, 'Content-Type': type})
+        .set(policy === null ? {} : {'Content-Security-Policy': `${policy}frame-ancestors ${ancestors}`})
+        .send(fs.readFileSync(file));
     } catch (error) {
       next(error);
     }
-  });
+  };
+  router.get(
+    `/${kRoutes.play}`,
+    send(
+      path.join(kPageDir, 'play.html'),
+      'text/html; charset=utf-8',
+      "default-src 'none'; script-src 'self'; style-src 'self'; connect-src 'self'; frame-src 'self'; " +
+        "base-uri 'none'; form-action 'none'; ",
+    ),
+  );
   router.get('/play.js', send(path.join(kPageDir, 'play.js'), 'text/javascript; charset=utf-8'));
   router.get('/play.css', send(path.join(kPageDir, 'play.css'), 'text/css; charset=utf-8'));
   router.get('/scorm-again.js', send(kRunTime, 'text/javascript; charset=utf-8'));
-  router.get(
-    '/game/peruko-quiz.html',
-    send(settings.page, 'text/html; charset=utf-8', {'Content-Security-Policy': "frame-ancestors 'self'"}),
-  );
+  // The page's own policy is in the page; this adds only who may frame it.
+  router.get('/game/peruko-quiz.html', send(settings.page, 'text/html; charset=utf-8', ''));
 }
 
 // The tool, set up on its database: its key pair made if it has none, and

@@ -46,7 +46,10 @@ async function startPlatform({host = '127.0.0.1'} = {}) {
   // Answers that a case asks to fail, by path, with their status.
   const failures = new Map();
   let toolKeyset = null;
-  let launchClaims = () => ({});
+  let launchLogin = null;
+  let launchTarget = null;
+  // A learner's launch with the platform's defaults, unless a case says.
+  let launchClaims = (query) => platform.claims({target: query.redirect_uri, nonce: query.nonce});
 
   const server = http.createServer(async (request, response) => {
     const url = new URL(request.url, platform.origin);
@@ -64,11 +67,35 @@ async function startPlatform({host = '127.0.0.1'} = {}) {
     }
     if (url.pathname === '/jwks') {
       json(200, {keys: [jwk]});
+    } else if (url.pathname === '/course') {
+      // A course's page with the activity in a frame, which begins the
+      // tool's login as a platform does: a form that posts itself there.
+      response.writeHead(200, {'Content-Type': 'text/html; charset=utf-8'});
+      response.end(
+        '<!doctype html><html lang="en"><title>English 1</title><link rel="icon" href="data:,"><h1>Today\'s lesson</h1>' +
+          '<iframe title="ペルコクイズ" src="/start" style="width: 100%; height: 30rem"></iframe>',
+      );
+    } else if (url.pathname === '/start') {
+      const fields = {
+        iss: platform.issuer,
+        login_hint: 'learner-1',
+        target_link_uri: launchTarget,
+        client_id: platform.clientId,
+        lti_deployment_id: platform.deploymentId,
+      };
+      response.writeHead(200, {'Content-Type': 'text/html; charset=utf-8'});
+      response.end(
+        `<!doctype html><title>Launching</title><form method="post" action="${escaped(launchLogin)}">` +
+          Object.entries(fields)
+            .map(([name, value]) => `<input type="hidden" name="${name}" value="${escaped(value)}">`)
+            .join('') +
+          '</form><script>document.forms[0].submit()</script>',
+      );
     } else if (url.pathname === '/auth') {
       // The learner's browser, sent here by the tool's login, is sent back
       // with the id token in a form that posts itself, as a platform does.
       const query = Object.fromEntries(url.searchParams);
-      const idToken = await platform.idToken({nonce: query.nonce, ...launchClaims(query)});
+      const idToken = await platform.idToken(launchClaims(query));
       response.writeHead(200, {'Content-Type': 'text/html; charset=utf-8'});
       response.end(
         `<!doctype html><title>Launching</title><form method="post" action="${escaped(query.redirect_uri)}">` +
@@ -159,10 +186,14 @@ async function startPlatform({host = '127.0.0.1'} = {}) {
       '--token',
       `${platform.origin}/token`,
     ],
-    useTool(keyset) {
-      toolKeyset = keyset;
+    // The tool registered with the platform: where its keyset, its login
+    // and its launch are.
+    useTool(toolUrl) {
+      toolKeyset = `${toolUrl}keys`;
+      launchLogin = `${toolUrl}login`;
+      launchTarget = `${toolUrl}launch`;
     },
-    // What the id tokens that /auth gives say beyond their defaults.
+    // The claims of the id tokens that /auth gives, from its query.
     launchWith(claims) {
       launchClaims = claims;
     },

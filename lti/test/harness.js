@@ -241,7 +241,7 @@ async function registeredTool(platform, options = {}) {
     throw added;
   }
   const tool = await startTool(settings);
-  platform.useTool(`${tool.url}keys`);
+  platform.useTool(tool.url);
   return {tool, settings, database, added};
 }
 
