@@ -70,10 +70,12 @@ async function startPlatform({host = '127.0.0.1'} = {}) {
     } else if (url.pathname === '/course') {
       // A course's page with the activity in a frame, which begins the
       // tool's login as a platform does: a form that posts itself there.
+      // A case may frame another page in the activity's place.
+      const activity = url.searchParams.get('activity') || '/start';
       response.writeHead(200, {'Content-Type': 'text/html; charset=utf-8'});
       response.end(
         '<!doctype html><html lang="en"><title>English 1</title><link rel="icon" href="data:,"><h1>Today\'s lesson</h1>' +
-          '<iframe title="ペルコクイズ" src="/start" style="width: 100%; height: 30rem"></iframe>',
+          `<iframe title="ペルコクイズ" src="${escaped(activity)}" style="width: 100%; height: 30rem"></iframe>`,
       );
     } else if (url.pathname === '/start') {
       const fields = {
@@ -188,8 +190,8 @@ async function startPlatform({host = '127.0.0.1'} = {}) {
     ],
     // The tool registered with the platform: where its keyset, its login
     // and its launch are.
-    useTool(toolUrl) {
-      toolKeyset = `${toolUrl}keys`;
+    useTool(toolUrl, keyset = `${toolUrl}keys`) {
+      toolKeyset = keyset;
       launchLogin = `${toolUrl}login`;
       launchTarget = `${toolUrl}launch`;
     },
