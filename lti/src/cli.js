@@ -153,9 +153,14 @@ async function main(argv) {
     return;
   }
   // The command's words, and what follows them for its own options.
-  const rest = argv.filter((arg, index) => !(arg === '--settings' || argv[index - 1] === '--settings') && !arg.startsWith('--settings='));
+  const rest = argv.filter(
+    (arg, index) => !(arg === '--settings' || argv[index - 1] === '--settings') && !arg.startsWith('--settings='),
+  );
   const [command, subcommand, ...options] = rest;
-  const settings = readSettings({file: parsed.values.settings || process.env.PERUKO_LTI_SETTINGS, packageDir: kPackageDir});
+  const settings = readSettings({
+    file: parsed.values.settings || process.env.PERUKO_LTI_SETTINGS,
+    packageDir: kPackageDir,
+  });
   if (command === undefined) {
     const tool = await startTool(settings, {log});
     for (const signal of ['SIGTERM', 'SIGINT']) {

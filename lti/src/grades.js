@@ -34,7 +34,8 @@ function launchRights(context) {
   const scopes = Array.isArray(endpoint.scope) ? endpoint.scope : [];
   const graded =
     scopes.includes(kScopes.score) &&
-    (typeof endpoint.lineitem === 'string' || (typeof endpoint.lineitems === 'string' && scopes.includes(kScopes.lineItem)));
+    (typeof endpoint.lineitem === 'string' ||
+      (typeof endpoint.lineitems === 'string' && scopes.includes(kScopes.lineItem)));
   return {learner, graded, recorded: learner && graded};
 }
 

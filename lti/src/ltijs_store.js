@@ -68,14 +68,18 @@ class LtijsStore extends SequelizeDatabase {
   constructor(databaseUrl, serialised) {
     const url = new URL(databaseUrl);
     const socket = url.searchParams.get('host');
-    super(decodeURIComponent(url.pathname.slice(1)), decodeURIComponent(url.username) || undefined,
-      decodeURIComponent(url.password) || undefined, {
+    super(
+      decodeURIComponent(url.pathname.slice(1)),
+      decodeURIComponent(url.username) || undefined,
+      decodeURIComponent(url.password) || undefined,
+      {
         dialect: 'postgres',
         host: socket || url.hostname || undefined,
         port: url.port ? Number(url.port) : undefined,
         // Sequelize would print every query, values and all.
         logging: false,
-      });
+      },
+    );
     this.serialised = serialised;
     this.ready = null;
   }

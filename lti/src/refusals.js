@@ -35,7 +35,11 @@ const kRefusals = {
   'forged-launch-token': [401, 'the launch token is not one the tool gave', null],
   'expired-launch-token': [401, 'the launch token has expired', null],
   'launch-gone': [401, "the launch's records have expired", null],
-  'not-recorded': [403, 'a score from a launch whose scores are not recorded: not a learner, or no grade service', null],
+  'not-recorded': [
+    403,
+    'a score from a launch whose scores are not recorded: not a learner, or no grade service',
+    null,
+  ],
   'not-a-score': [400, 'the score is not a number from 0 to 100', null],
   'platform-refused': [502, 'the platform did not take the score', null],
 };
@@ -47,7 +51,10 @@ const logged = (value) =>
     .slice(0, 200);
 
 const escaped = (text) =>
-  text.replace(/[&<>"']/g, (character) => ({'&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;'})[character]);
+  text.replace(
+    /[&<>"']/g,
+    (character) => ({'&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;'})[character],
+  );
 
 function refusalPage(code) {
   const [, english, japanese] = kRefusals[code];
@@ -80,7 +87,10 @@ function refuseLaunch(res, log, code, issuer) {
 function refuseRequest(res, log, code, what) {
   const [status, english] = kRefusals[code];
   log(`refused ${what}: ${english} (${code})`);
-  res.status(status).set('Cache-Control', 'no-store').json({result: false, errorCode: 101, error: code, message: english});
+  res
+    .status(status)
+    .set('Cache-Control', 'no-store')
+    .json({result: false, errorCode: 101, error: code, message: english});
 }
 
 module.exports = {kRefusals, refuseLaunch, refuseRequest, logged};

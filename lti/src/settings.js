@@ -14,7 +14,8 @@ class SettingsError extends Error {}
 // What a school's administrator sets, with what each is for.
 const kSettings = {
   PERUKO_LTI_URL: 'the address at which platforms and browsers reach the tool, such as https://quiz.example-school.jp/',
-  PERUKO_LTI_DATABASE: 'the PostgreSQL database, as postgresql://USER@HOST/DATABASE or postgresql:///DATABASE?host=/run/postgresql',
+  PERUKO_LTI_DATABASE:
+    'the PostgreSQL database, as postgresql://USER@HOST/DATABASE or postgresql:///DATABASE?host=/run/postgresql',
   PERUKO_LTI_LISTEN: 'the address and port to listen on, such as 127.0.0.1:8045 behind a reverse proxy (the default)',
   PERUKO_LTI_SECRET_FILE:
     "the file holding the secret that encrypts the tool's keys, or systemd's credential `secret` (LoadCredential=)",
@@ -45,7 +46,9 @@ function readSettingsFile(file) {
     }
     const [, key, value] = match;
     if (!(key in kSettings)) {
-      throw new SettingsError(`${file}:${index + 1}: ${key} is no setting of the tool's (${Object.keys(kSettings).join(', ')})`);
+      throw new SettingsError(
+        `${file}:${index + 1}: ${key} is no setting of the tool's (${Object.keys(kSettings).join(', ')})`,
+      );
     }
     values[key] = value.replace(/^"(.*)"$/, '$1').replace(/^'(.*)'$/, '$1');
   }
@@ -66,10 +69,14 @@ function publicAddress(value) {
     throw new SettingsError(`PERUKO_LTI_URL is not an address: ${value}`);
   }
   if (url.protocol !== 'https:' && !(url.protocol === 'http:' && isLoopback(url.hostname))) {
-    throw new SettingsError(`PERUKO_LTI_URL must be https:// (plain http:// only on this machine's loopback): ${value}`);
+    throw new SettingsError(
+      `PERUKO_LTI_URL must be https:// (plain http:// only on this machine's loopback): ${value}`,
+    );
   }
   if (url.search || url.hash || url.username || url.password) {
-    throw new SettingsError(`PERUKO_LTI_URL is an origin with a path at most, with no query, fragment or password: ${value}`);
+    throw new SettingsError(
+      `PERUKO_LTI_URL is an origin with a path at most, with no query, fragment or password: ${value}`,
+    );
   }
   if (!url.pathname.endsWith('/')) {
     url.pathname += '/';
@@ -132,7 +139,8 @@ function readSettings({env = process.env, file = env.PERUKO_LTI_SETTINGS, packag
   const value = (key) => (env[key] !== undefined && env[key] !== '' ? env[key] : fromFile[key]);
   const missing = ['PERUKO_LTI_URL', 'PERUKO_LTI_DATABASE'].filter((key) => !value(key));
   const secretFile =
-    value('PERUKO_LTI_SECRET_FILE') || (env.CREDENTIALS_DIRECTORY ? path.join(env.CREDENTIALS_DIRECTORY, 'secret') : '');
+    value('PERUKO_LTI_SECRET_FILE') ||
+    (env.CREDENTIALS_DIRECTORY ? path.join(env.CREDENTIALS_DIRECTORY, 'secret') : '');
   if (!secretFile) {
     missing.push('PERUKO_LTI_SECRET_FILE');
   }

@@ -31,7 +31,8 @@ const kRunTime = require.resolve('scorm-again/scorm2004/min');
 const kRoutes = {login: 'login', launch: 'launch', keyset: 'keys', play: 'play'};
 
 // The tool's addresses under its public address.
-const addressesOf = (url) => Object.fromEntries(Object.entries(kRoutes).map(([name, route]) => [name, new URL(route, url).href]));
+const addressesOf = (url) =>
+  Object.fromEntries(Object.entries(kRoutes).map(([name, route]) => [name, new URL(route, url).href]));
 
 // The origins that may show the tool's page in a frame: those of the
 // platforms registered with it.
@@ -183,7 +184,9 @@ function afterLtijs({store, log}) {
       return;
     }
     const {recorded} = launchRights(res.locals.context);
-    log(`launched from ${logged(claims.iss)}, deployment ${logged(token.deploymentId)}${recorded ? '' : ', not recorded'}`);
+    log(
+      `launched from ${logged(claims.iss)}, deployment ${logged(token.deploymentId)}${recorded ? '' : ', not recorded'}`,
+    );
     // The launch's token goes in the address's fragment, which no request
     // carries, and the page takes it from there.
     res.set('Cache-Control', 'no-store').redirect(303, `${kRoutes.play}#${res.locals.ltik}`);
@@ -240,17 +243,19 @@ function afterLtijs({store, log}) {
 // framed by the tool's own page and the platforms' pages above it, as
 // frame-ancestors counts every window above.
 function pages(router, settings) {
-  const send = (file, type, policy = null) => async (req, res, next) => {
-    try {
-      const ancestors = ["'self'", ...(await platformOrigins())].join(' ');
-      res
-        .set({...kCommonHeaders, 'Content-Type': type})
-        .set(policy === null ? {} : {'Content-Security-Policy': `${policy}frame-ancestors ${ancestors}`})
-        .send(fs.readFileSync(file));
-    } catch (error) {
-      next(error);
-    }
-  };
+  const send =
+    (file, type, policy = null) =>
+    async (req, res, next) => {
+      try {
+        const ancestors = ["'self'", ...(await platformOrigins())].join(' ');
+        res
+          .set({...kCommonHeaders, 'Content-Type': type})
+          .set(policy === null ? {} : {'Content-Security-Policy': `${policy}frame-ancestors ${ancestors}`})
+          .send(fs.readFileSync(file));
+      } catch (error) {
+        next(error);
+      }
+    };
   router.get(
     `/${kRoutes.play}`,
     send(
@@ -276,14 +281,14 @@ async function startTool(settings, {log, listen = true}) {
     await store.setup();
   } catch (error) {
     await store.close().catch(() => {});
-    throw new Error(`cannot use the database: ${error.message}`);
+    throw new Error(`cannot use the database: ${error.message}`, {cause: error});
   }
   const ltijsStore = new LtijsStore(settings.database, (fn) => store.withLock('peruko-quiz-lti ltijs tables', fn));
   try {
     await ltijsStore.setup();
   } catch (error) {
     await store.close().catch(() => {});
-    throw new Error(`cannot make ltijs's tables: ${error.message}`);
+    throw new Error(`cannot make ltijs's tables: ${error.message}`, {cause: error});
   }
   const secure = settings.url.protocol === 'https:';
   const secretKey = new TextEncoder().encode(settings.secret);

@@ -30,7 +30,10 @@ test('a good launch gives the learner the page, with a launch token that its req
   const launched = await launch(tool, platform);
   tokens.push(launched.idToken, launched.ltik);
   assert.equal(launched.response.status, 303);
-  assert.ok(launched.ltik, `the launch is sent to the page with its token: ${launched.response.headers.get('location')}`);
+  assert.ok(
+    launched.ltik,
+    `the launch is sent to the page with its token: ${launched.response.headers.get('location')}`,
+  );
   assert.deepEqual(await attempt(tool, launched.ltik), {
     status: 200,
     body: {mode: 'normal', credit: 'credit', score: null},
@@ -80,7 +83,11 @@ const kRefused = [
     code: 'signature',
     sign: async () => ({key: (await generateKeyPair('RS256')).privateKey}),
   },
-  {name: 'an algorithm other than RS256', code: 'algorithm', sign: async () => ({alg: 'HS256', key: new Uint8Array(32)})},
+  {
+    name: 'an algorithm other than RS256',
+    code: 'algorithm',
+    sign: async () => ({alg: 'HS256', key: new Uint8Array(32)}),
+  },
   {name: 'a wrong issuer', code: 'unknown-issuer', change: (c) => ({...c, iss: 'https://elsewhere.example'})},
   {name: 'a wrong audience', code: 'wrong-audience', change: (c) => ({...c, aud: 'another-tool'})},
   {
@@ -95,7 +102,11 @@ const kRefused = [
   },
   {name: 'an expired token', code: 'expired', change: (c) => ({...c, iat: now() - 120, exp: now() - 60})},
   {name: 'a token issued too long ago', code: 'too-old', change: (c) => ({...c, iat: now() - 600, exp: now() + 600})},
-  {name: 'a token issued in the future', code: 'issued-later', change: (c) => ({...c, iat: now() + 600, exp: now() + 660})},
+  {
+    name: 'a token issued in the future',
+    code: 'issued-later',
+    change: (c) => ({...c, iat: now() + 600, exp: now() + 660}),
+  },
   {name: 'a state the tool never gave', code: 'bad-state', state: () => 'f'.repeat(50)},
   {name: 'a nonce other than the one sent', code: 'wrong-nonce', change: (c) => ({...c, nonce: 'another-nonce'})},
   {

@@ -36,7 +36,8 @@ before(async () => {
     browser: name,
     executablePath: process.env.PERUKO_BROWSER_PATH,
     headless: true,
-    args: name === 'chrome' ? ['--disable-gpu', '--no-first-run', ...(process.getuid() === 0 ? ['--no-sandbox'] : [])] : [],
+    args:
+      name === 'chrome' ? ['--disable-gpu', '--no-first-run', ...(process.getuid() === 0 ? ['--no-sandbox'] : [])] : [],
   });
 });
 
@@ -76,9 +77,12 @@ async function waitShown(frame, text) {
       text,
     );
   } catch (error) {
-    throw new Error(`waiting for ${JSON.stringify(text.slice(-80))}: shown ${JSON.stringify((await transcript(frame)).slice(-200))}`, {
-      cause: error,
-    });
+    throw new Error(
+      `waiting for ${JSON.stringify(text.slice(-80))}: shown ${JSON.stringify((await transcript(frame)).slice(-200))}`,
+      {
+        cause: error,
+      },
+    );
   }
 }
 
@@ -123,7 +127,12 @@ test("a learner's whole game in the tool's page, in the course's frame, shows th
   const won = Number(/点数=(\d)\/5/.exec(expected)[1]);
   await waitFor('the score at the platform', () => platform.received.scores.length > 0);
   assert.deepEqual(
-    platform.received.scores.map(({score}) => [score.userId, score.scoreGiven, score.scoreMaximum, score.gradingProgress]),
+    platform.received.scores.map(({score}) => [
+      score.userId,
+      score.scoreGiven,
+      score.scoreMaximum,
+      score.gradingProgress,
+    ]),
     [['learner-1', 20 * won, 100, 'FullyGraded']],
   );
   assert.deepEqual(errors, []);
@@ -139,8 +148,27 @@ test("a learner's whole game in the tool's page, in the course's frame, shows th
 async function httpsProxy(target, dir) {
   const key = path.join(dir, 'key.pem');
   const cert = path.join(dir, 'cert.pem');
-  execFileSync('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-keyout', key, '-out', cert, '-days', '1',
-    '-subj', '/CN=localhost', '-addext', 'subjectAltName=DNS:localhost'], {stdio: 'ignore'});
+  execFileSync(
+    process.env.PERUKO_OPENSSL || 'openssl',
+    [
+      'req',
+      '-x509',
+      '-newkey',
+      'rsa:2048',
+      '-nodes',
+      '-keyout',
+      key,
+      '-out',
+      cert,
+      '-days',
+      '1',
+      '-subj',
+      '/CN=localhost',
+      '-addext',
+      'subjectAltName=DNS:localhost',
+    ],
+    {stdio: 'ignore'},
+  );
   const server = https.createServer({key: fs.readFileSync(key), cert: fs.readFileSync(cert)}, (request, response) => {
     if (request.url === '/control/set') {
       response.writeHead(200, {
@@ -171,6 +199,10 @@ async function httpsProxy(target, dir) {
 test('over HTTPS on another site, in a Chromium that refuses third-party cookies, the launch plays and grades', async (t) => {
   if (process.env.PERUKO_BROWSER !== 'chrome') {
     t.skip('only Chromium is told here to refuse third-party cookies');
+    return;
+  }
+  if (process.env.PERUKO_OPENSSL === '') {
+    t.skip("openssl is missing (Debian: openssl): the case's certificate");
     return;
   }
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'peruko-lti-https-'));
@@ -212,7 +244,11 @@ test('over HTTPS on another site, in a Chromium that refuses third-party cookies
   await control.goto(`${crossPlatform.origin}/course?activity=${encodeURIComponent(`${settings.url}control/set`)}`);
   const read = await waitForFrame(control, (url) => url.endsWith('/control/read'));
   await read.waitForFunction(() => document.body && document.body.innerText.startsWith('cookies:'));
-  assert.equal(await read.evaluate(() => document.body.innerText), 'cookies: none', 'the browser keeps third-party cookies');
+  assert.equal(
+    await read.evaluate(() => document.body.innerText),
+    'cookies: none',
+    'the browser keeps third-party cookies',
+  );
 
   const page = await strict.newPage();
   await page.goto(`${crossPlatform.origin}/course`);

@@ -145,7 +145,7 @@ test('a score without a valid launch is refused, posted nowhere and stored nowhe
     },
     {name: 'a tampered token', code: 'forged-launch-token', request: {ltik: `${ltik.slice(0, -2)}AA`, raw: '100'}},
     {
-      name: "a token signed with another secret",
+      name: 'a token signed with another secret',
       code: 'forged-launch-token',
       request: {ltik: await launchToken(payload, 'x'.repeat(64)), raw: '100'},
     },

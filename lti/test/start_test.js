@@ -13,7 +13,7 @@ const {freshDatabase, everyRow, toolSettings, secretFile, runCommand, startTool,
 
 const keyset = async (tool) => (await fetch(`${tool.url}keys`)).json();
 
-test("on a fresh database the tool makes its key pair, keeps it encrypted, and serves its keyset", async () => {
+test('on a fresh database the tool makes its key pair, keeps it encrypted, and serves its keyset', async () => {
   const database = await freshDatabase();
   const settings = await toolSettings(database);
   const tool = await startTool(settings);
@@ -49,9 +49,7 @@ test("on a fresh database the tool makes its key pair, keeps it encrypted, and s
 test('instances that start together on a fresh database make one key pair', async () => {
   const database = await freshDatabase();
   const secret = secretFile();
-  const instances = await Promise.all(
-    [1, 2, 3].map(async () => startTool(await toolSettings(database, {secret}))),
-  );
+  const instances = await Promise.all([1, 2, 3].map(async () => startTool(await toolSettings(database, {secret}))));
   try {
     assert.equal(instances.filter((tool) => /made the tool's key pair/.test(tool.log())).length, 1);
     const keysets = await Promise.all(instances.map(keyset));
@@ -167,7 +165,11 @@ test('platform add refuses what it cannot register, saying what', async (t) => {
   for (const [name, args, message] of [
     ['no issuer', without('--issuer'), /needs --issuer/],
     ['no deployment', without('--deployment-id'), /needs --deployment-id/],
-    ['a keyset over plain HTTP', replaced('--keyset', 'http://moodle.example-school.jp/keys'), /--keyset must be https/],
+    [
+      'a keyset over plain HTTP',
+      replaced('--keyset', 'http://moodle.example-school.jp/keys'),
+      /--keyset must be https/,
+    ],
     ['a login that is no address', replaced('--login', 'moodle'), /--login is not an address/],
     ['an option it does not know', [...platform.registration(), '--colour', 'red'], /Unknown option '--colour'/],
   ]) {
@@ -177,5 +179,8 @@ test('platform add refuses what it cannot register, saying what', async (t) => {
       assert.match(result.stderr, message);
     });
   }
-  assert.deepEqual(await sql(settings.env.PERUKO_LTI_DATABASE, 'SELECT * FROM pg_tables WHERE tablename = $1', ['platforms']), []);
+  assert.deepEqual(
+    await sql(settings.env.PERUKO_LTI_DATABASE, 'SELECT * FROM pg_tables WHERE tablename = $1', ['platforms']),
+    [],
+  );
 });
