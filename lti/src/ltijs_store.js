@@ -6,6 +6,7 @@
 // every other claim is dropped, whatever the platform sends.
 'use strict';
 
+const {parse} = require('pg-connection-string');
 const SequelizeDatabase = require('ltijs-sequelize');
 
 // What each of ltijs's records keeps, by table; other tables as ltijs has them.
@@ -66,28 +67,34 @@ class LtijsStore extends SequelizeDatabase {
   // makes its tables and indexes on its first start, and two instances
   // making them together on a fresh database fail.
   constructor(databaseUrl, serialised) {
-    const url = new URL(databaseUrl);
-    const socket = url.searchParams.get('host');
-    super(
-      decodeURIComponent(url.pathname.slice(1)),
-      decodeURIComponent(url.username) || undefined,
-      decodeURIComponent(url.password) || undefined,
-      {
-        dialect: 'postgres',
-        host: socket || url.hostname || undefined,
-        port: url.port ? Number(url.port) : undefined,
-        // Sequelize would print every query, values and all.
-        logging: false,
-      },
-    );
+    // The address read as the tool's own pool reads it, a socket's folder
+    // (?host=) and all.
+    const address = parse(databaseUrl);
+    super(address.database, address.user || undefined, address.password || undefined, {
+      dialect: 'postgres',
+      host: address.host || undefined,
+      port: address.port ? Number(address.port) : undefined,
+      // Sequelize would print every query, values and all.
+      logging: false,
+    });
     this.serialised = serialised;
     this.ready = null;
   }
 
   // Once, whoever asks: the tool before ltijs, so that a failure is the
   // tool's to report, and ltijs's own call after it.
+  // ltijs-sequelize's migrations report each step on the console, where a
+  // command's output goes: those reports are dropped.
   setup() {
-    this.ready ??= this.serialised(() => super.setup());
+    this.ready ??= this.serialised(async () => {
+      const info = console.info;
+      console.info = () => {};
+      try {
+        return await super.setup();
+      } finally {
+        console.info = info;
+      }
+    });
     return this.ready;
   }
 

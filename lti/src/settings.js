@@ -93,14 +93,10 @@ function listenAddress(value) {
   return {host: match[1].replace(/^\[(.*)\]$/, '$1'), port};
 }
 
+// A socket's folder is a query's host, after a host left empty, which no
+// web address may be: the form is PostgreSQL's own.
 function databaseAddress(value) {
-  let url;
-  try {
-    url = new URL(value);
-  } catch {
-    throw new SettingsError('PERUKO_LTI_DATABASE is not a postgresql:// address');
-  }
-  if (url.protocol !== 'postgresql:' && url.protocol !== 'postgres:') {
+  if (!/^postgres(ql)?:\/\/[^\s]*$/.test(value)) {
     throw new SettingsError('PERUKO_LTI_DATABASE is not a postgresql:// address');
   }
   return value;

@@ -7,7 +7,10 @@
 const {test} = require('node:test');
 const assert = require('node:assert/strict');
 const crypto = require('node:crypto');
+const fs = require('node:fs');
 const net = require('node:net');
+const os = require('node:os');
+const path = require('node:path');
 const {startPlatform} = require('./fake_platform.js');
 const {freshDatabase, everyRow, toolSettings, secretFile, runCommand, startTool, sql} = require('./harness.js');
 
@@ -91,6 +94,11 @@ test('the tool refuses settings that would be unsafe or cannot work, saying whic
     ['plain HTTP to another machine', {PERUKO_LTI_URL: 'http://quiz.example-school.jp/'}, /must be https/],
     ['an address to listen on without a port', {PERUKO_LTI_LISTEN: '127.0.0.1'}, /HOST:PORT/],
     ['a database that is no PostgreSQL address', {PERUKO_LTI_DATABASE: 'mysql://db/lti'}, /postgresql:\/\//],
+    [
+      'a database that cannot be reached',
+      {PERUKO_LTI_DATABASE: 'postgresql:///peruko_quiz_lti?host=/nowhere'},
+      /cannot use the database/,
+    ],
     ['no game page', {PERUKO_LTI_PAGE: '/nowhere/peruko-quiz.html'}, /game's page is not at/],
   ];
   for (const [name, change, message] of cases) {
@@ -183,4 +191,36 @@ test('platform add refuses what it cannot register, saying what', async (t) => {
     await sql(settings.env.PERUKO_LTI_DATABASE, 'SELECT * FROM pg_tables WHERE tablename = $1', ['platforms']),
     [],
   );
+});
+
+test('settings come from a file of KEY=value lines, the environment first', async (t) => {
+  const settings = await toolSettings(await freshDatabase());
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'peruko-lti-settings-'));
+  const file = (name, text) => {
+    fs.writeFileSync(path.join(dir, name), text);
+    return path.join(dir, name);
+  };
+  const lines = Object.entries(settings.env).map(([key, value]) => `${key}="${value}"`);
+  const whole = file('whole.env', `# The tool's settings\n\n${lines.join('\n')}\n`);
+  await t.test('a whole file', async () => {
+    const listed = await runCommand({env: {}}, ['--settings', whole, 'platform', 'list']);
+    assert.match(listed.stdout, new RegExp(`Initiate login URL: +${settings.url}login`));
+  });
+  await t.test('the environment over the file', async () => {
+    const listed = await runCommand(
+      {env: {PERUKO_LTI_SETTINGS: whole, PERUKO_LTI_URL: 'https://quiz.example-school.jp/lti/'}},
+      ['platform', 'list'],
+    );
+    assert.match(listed.stdout, /Initiate login URL: +https:\/\/quiz\.example-school\.jp\/lti\/login\n/);
+  });
+  for (const [name, text, message] of [
+    ['a key that is no setting', `${lines.join('\n')}\nPERUKO_LTI_SECRET=abc\n`, /:6: PERUKO_LTI_SECRET is no setting/],
+    ['a line that is not KEY=value', `${lines.join('\n')}\nlisten 8045\n`, /:6: not KEY=value/],
+  ]) {
+    await t.test(name, async () => {
+      const refused = await runCommand({env: {}}, ['--settings', file('refused.env', text), 'platform', 'list']);
+      assert.equal(refused.code, 1);
+      assert.match(refused.stderr, message);
+    });
+  }
 });
