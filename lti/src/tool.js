@@ -339,9 +339,30 @@ async function startTool(settings, {log, listen = true}) {
   app.disable('x-powered-by');
   const router = express.Router();
   pages(router, settings);
+  // For a load balancer: whether this instance can reach the database.
+  router.get('/health', async (req, res) => {
+    try {
+      await store.query('SELECT 1');
+      res.set('Cache-Control', 'no-store').type('text/plain').send('ok\n');
+    } catch {
+      res.status(503).type('text/plain').send('no database\n');
+    }
+  });
   router.use(lti.app);
   const base = settings.url.pathname.replace(/\/$/, '');
   app.use(base || '/', router);
+  // What no route answered: a body that is not what it says (whose parser's
+  // message quotes it, token and all), or a fault. Express's own handler
+  // would print the message, and its stack to the browser.
+  app.use((error, req, res, next) => {
+    if (res.headersSent) {
+      next(error);
+      return;
+    }
+    const status = Number.isInteger(error.status) && error.status >= 400 && error.status < 500 ? error.status : 500;
+    log(`answered ${req.method} ${logged(req.path)} with ${status}: ${logged(error.type || error.name)}`);
+    res.status(status).set('Cache-Control', 'no-store').json({result: false, errorCode: 101, error: 'bad-request'});
+  });
   tool.server = http.createServer(app);
   await new Promise((resolve, reject) => {
     tool.server.once('error', reject);

@@ -217,3 +217,22 @@ test('the best scores are kept per learner and line item, in the database', asyn
     ],
   );
 });
+
+test("a page's request whose body is not what it says is refused, and the log quotes none of it", async () => {
+  const {ltik} = await launch(tool, platform, {user: 'learner-garbled'});
+  const response = await fetch(`${tool.url}commit`, {
+    method: 'POST',
+    headers: {'Content-Type': 'application/json'},
+    body: `{"ltik": "${ltik}", "cmi": {`,
+  });
+  assert.equal(response.status, 400);
+  assert.equal((await response.json()).result, false);
+  assert.match(tool.log(), /answered POST \/commit with 400: entity\.parse\.failed/);
+  assert.ok(!tool.log().includes(ltik.slice(0, 20)), 'the log quotes the body');
+  assert.deepEqual(scoresOf('learner-garbled'), []);
+});
+
+test('a load balancer asks an instance whether it can answer', async () => {
+  const response = await fetch(`${tool.url}health`);
+  assert.deepEqual([response.status, await response.text()], [200, 'ok\n']);
+});
