@@ -88,7 +88,8 @@ function secretFile(secret = crypto.randomBytes(32).toString('hex'), mode = 0o60
 }
 
 // The tool's settings for `database` on a free port of `host`.
-async function toolSettings(database, {host = '127.0.0.1', secret = secretFile()} = {}) {
+// `env` adds to the environment, as an administrator's shell might.
+async function toolSettings(database, {host = '127.0.0.1', secret = secretFile(), env = {}} = {}) {
   const port = await freePort(host);
   return {
     url: `http://${host}:${port}/`,
@@ -99,6 +100,7 @@ async function toolSettings(database, {host = '127.0.0.1', secret = secretFile()
       PERUKO_LTI_LISTEN: `${host}:${port}`,
       PERUKO_LTI_SECRET_FILE: secret.file,
       PERUKO_LTI_PAGE: kPage,
+      ...env,
     },
   };
 }

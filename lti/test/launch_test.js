@@ -13,12 +13,15 @@ const {registeredTool, everyRow, launch, login, postLaunch, attempt, sql} = requ
 let platform;
 let tool;
 let database;
-// Every token the cases made, none of which the log may hold.
+// Every token the cases made, and every login's state and nonce, which
+// would let another browser take a login under way: none may be logged.
 const tokens = [];
 
 before(async () => {
   platform = await startPlatform();
-  ({tool, database} = await registeredTool(platform));
+  // With every library's debugging asked for, as an administrator looking
+  // into a fault might: ltijs's would print each request's tokens.
+  ({tool, database} = await registeredTool(platform, {env: {DEBUG: '*'}}));
 });
 
 after(async () => {
@@ -131,6 +134,7 @@ for (const refused of kRefused) {
   test(`a launch with ${refused.name} is refused, stored nowhere and logged without its token`, async () => {
     const storedBefore = await everyRow(database);
     const begun = await login(tool, platform);
+    tokens.push(begun.state, begun.nonce);
     const loginsBegun = (await everyRow(database)).peruko_login_states;
     const claims = (refused.change ?? ((c) => c))(platform.claims({target: `${tool.url}launch`, nonce: begun.nonce}));
     const idToken = refused.raw ?? (await platform.idToken(claims, refused.sign ? await refused.sign() : {}));
@@ -182,7 +186,7 @@ test('a login from a platform not registered is refused', async () => {
   assert.match(tool.log(), /refused a launch from https:\/\/elsewhere\.example: .*\(unknown-issuer\)/);
 });
 
-test('the log holds no token of any launch, good or refused', () => {
+test("the log holds no token of any launch, good or refused, nor any login's state or nonce", () => {
   const log = tool.log();
   for (const token of tokens.filter(Boolean)) {
     assert.ok(!log.includes(token), 'the log holds a token');
