@@ -1,6 +1,7 @@
 // ESLint's recommended rules over the page's script and console, the Node
 // command's harness, the site's worker, the build's steps that make the
-// pages and the SCORM packages, and the page's tests and benchmark. The
+// pages and the SCORM packages, the page's tests and benchmark, and the LTI
+// tool with its cases. The
 // packages come from the page tests' lockfile, installed in the build's own
 // folder (NODE_PATH).
 'use strict';
@@ -80,6 +81,21 @@ module.exports = [
     // The site's worker.
     files: ['web/page/service-worker.js'],
     languageOptions: {sourceType: 'script', globals: globals.serviceworker},
+  },
+  {
+    // The LTI tool, its command and its cases run under Node; the functions
+    // that its cases hand to a browser's page run in it.
+    files: ['lti/bin/**/*.js', 'lti/src/**/*.js', 'lti/test/**/*.js'],
+    languageOptions: {globals: globals.node},
+  },
+  {
+    files: ['lti/test/**/*.js'],
+    languageOptions: {globals: globals.browser},
+  },
+  {
+    // The tool's launch page, one script of its own beside scorm-again's.
+    files: ['lti/page/*.js'],
+    languageOptions: {sourceType: 'script', globals: globals.browser},
   },
   {
     // The tests and the page's benchmark run under Node; the functions they

@@ -3,7 +3,8 @@
 # the Debian package from a build of its own in deb/, with Debian's flags and
 # the program in games; the Windows zip from the cross build in windows/; the
 # page, the site's zip and the SCORM packages' zips from the web build in
-# web/. Everything is dated by SOURCE_DATE_EPOCH, or else by the last commit.
+# web/; and the LTI tool's release, with the page, in lti-archive/.
+# Everything is dated by SOURCE_DATE_EPOCH, or else by the last commit.
 # Where a tool or the package's maintainer is missing, dist fails, naming it.
 include(ExternalProject)
 
@@ -112,6 +113,16 @@ foreach(package scorm12 scorm2004)
             -P ${CMAKE_SOURCE_DIR}/cmake/reproducible_zip.cmake)
     list(APPEND downloads ${web_dir}/${package_zip})
 endforeach()
+
+# The LTI tool's release, with the page beside it (lti_archive.cmake).
+set(lti_archive_dir ${CMAKE_BINARY_DIR}/lti-archive)
+set(lti_zip peruko-quiz-lti-${PROJECT_VERSION}.zip)
+list(APPEND making
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DPAGE=${web_dir}/peruko-quiz.html
+        -DVERSION=${PROJECT_VERSION} -DWORK=${lti_archive_dir} -P ${CMAKE_SOURCE_DIR}/cmake/lti_archive.cmake
+    COMMAND ${as_released} ${CMAKE_COMMAND} -DZIP_FILE=${lti_archive_dir}/${lti_zip}
+        -P ${CMAKE_SOURCE_DIR}/cmake/reproducible_zip.cmake)
+list(APPEND downloads ${lti_archive_dir}/${lti_zip})
 
 set(dist_dir ${CMAKE_BINARY_DIR}/dist)
 list(TRANSFORM downloads REPLACE "^.*/" "" OUTPUT_VARIABLE download_names)
