@@ -1,20 +1,23 @@
 // The reply to Enter on a slow phone: from the Enter's keydown (the event's
 // own time) to the first animation frame after the transcript changed, in
-// headless Chromium with its CPU slowed 4 times, as Lighthouse's phone. The
-// page is held against a control of its own shape: its static twin (the
-// built page with no script, bench/twin.js), whose one script, where the
-// page's own stands, appends the turn that the page's game answers with, in
-// the same elements, from its own submit listener at once: the page as it
-// would be if the game's reply cost nothing. Each load is a fresh tab, the
-// page's and the control's in turn, after one of each to warm up; in each a
-// player who reads the prompt a second before typing a line enters "1", the
+// headless Chromium with its CPU slowed 4 times, as Lighthouse's phone; and
+// beside it the page's own work for the Enter, from the keydown to the
+// transcript's change, where the browser has yet to draw it. The page is
+// held against a control of its own shape: its static twin (the built page
+// with no script, bench/twin.js), whose one script, where the page's own
+// stands, appends the turn that the page's game answers with, in the same
+// elements, from its own submit listener at once: the page as it would be if
+// the game's reply cost nothing. Each load is a fresh tab, the page's and
+// the control's in turn, after one of each to warm up; in each a player who
+// reads the prompt a second before typing a line enters "1", the
 // difficulty, then "2", a question. The figures are the medians of each
-// Enter over the loads, their ratio of page to control and the spread of
-// each. bench/web runs it:
+// Enter over the loads, with the spread of each: the latency's ratio of page
+// to control, and how much longer the page's own work takes than the
+// control's. bench/web runs it:
 //
 //   node bench/first_enter.js PAGE CHROMIUM
 //
-// Exits with 1 when a ratio is above its target.
+// Exits with 1 when a target is missed.
 'use strict';
 
 const crypto = require('node:crypto');
@@ -25,9 +28,12 @@ const {pathToFileURL} = require('node:url');
 const {launch: launchDriver} = require('../tests/web/puppeteer_driver.js');
 const {staticTwin, median, spread} = require('./twin.js');
 
-const kLoads = 15;
+// Enough loads that a median tells 0.05 of the ratio apart: one load's
+// latency swings by half of it.
+const kLoads = 45;
 const kCpuSlowdown = 4;
-const kRatioTarget = 1.5;
+const kRatioTarget = 1.2;
+const kWorkTargetMs = 0.3;
 // A player reads the prompt before typing: the time from its being shown
 // to the line typed.
 const kReadingMs = 1000;
@@ -36,11 +42,13 @@ const kTimeoutMs = 20000;
 
 const [pagePath, chromium] = process.argv.slice(2);
 
-// Runs in each tab before its page: the time from each Enter's keydown to
-// the first animation frame after the transcript next changed, kept in
-// `window.enterDrawn` and awaited with `window.drawnAfter(count)`.
+// Runs in each tab before its page: for each Enter, the time from its
+// keydown to the transcript's next change, as the observer hears it once
+// the page's task is done with it, and to the first animation frame after
+// that, awaited with `window.drawnAfter(count)` as [latency, work].
 function watchEnter() {
   const times = [];
+  const works = [];
   const waiting = [];
   let pressed = null;
   addEventListener(
@@ -60,6 +68,7 @@ function watchEnter() {
     }
     const from = pressed;
     pressed = null;
+    works.push(performance.now() - from);
     requestAnimationFrame(() => {
       times.push(performance.now() - from);
       waiting.splice(0).forEach((check) => check());
@@ -67,7 +76,7 @@ function watchEnter() {
   }).observe(document, {childList: true, subtree: true, characterData: true});
   window.drawnAfter = (count) =>
     new Promise((resolve) => {
-      const check = () => (times.length >= count ? resolve(times[count - 1]) : waiting.push(check));
+      const check = () => (times.length >= count ? resolve([times[count - 1], works[count - 1]]) : waiting.push(check));
       check();
     });
 }
@@ -82,8 +91,8 @@ const waitReady = (tab) =>
     {timeout: kTimeoutMs, polling: 50},
   );
 
-// One load of `url` at the phone's speed: each line's Enter to its turn
-// drawn, in milliseconds.
+// One load of `url` at the phone's speed: for each line, its Enter to its
+// turn drawn and to the turn's change, in milliseconds.
 async function timeLoad(browser, url) {
   const tab = await browser.newPage();
   try {
@@ -196,7 +205,10 @@ async function main() {
         loads[which].push(await timeLoad(browser, urls[which]));
       }
     }
-    const range = ([low, high]) => `${low.toFixed(0)}-${high.toFixed(0)}`;
+    const range =
+      (digits) =>
+      ([low, high]) =>
+        `${low.toFixed(digits)}-${high.toFixed(digits)}`;
     console.log(
       `Enter to the turn drawn at CPU ${kCpuSlowdown}x in headless Chromium: ${kLoads} loads each ` +
         'of the page and its control, in turn',
@@ -206,18 +218,38 @@ async function main() {
         `${'control (ms)'.padStart(13)} ${'spread'.padStart(8)} ${'ratio'.padStart(6)}`,
     );
     let missed = false;
+    const figures = (which, index, part) => loads[which].map((times) => times[index][part]);
     for (const [index, line] of kLines.entries()) {
-      const page = loads.page.map((times) => times[index]);
-      const own = loads.control.map((times) => times[index]);
+      const page = figures('page', index, 0);
+      const own = figures('control', index, 0);
       const ratio = median(page) / median(own);
       console.log(
         `${`${index === 0 ? 'first' : 'next'} ("${line}")`.padEnd(12)} ${median(page).toFixed(1).padStart(10)} ` +
-          `${range(spread(page)).padStart(8)} ${median(own).toFixed(1).padStart(13)} ` +
-          `${range(spread(own)).padStart(8)} ${ratio.toFixed(2).padStart(6)}`,
+          `${range(0)(spread(page)).padStart(8)} ${median(own).toFixed(1).padStart(13)} ` +
+          `${range(0)(spread(own)).padStart(8)} ${ratio.toFixed(2).padStart(6)}`,
       );
       missed ||= !(ratio <= kRatioTarget);
     }
-    console.log(`target: each Enter's median ratio of page to control at or below ${kRatioTarget.toFixed(2)}`);
+    console.log('The work of each Enter, from its keydown to the transcript changed, where it is not drawn yet');
+    console.log(
+      `${'Enter'.padEnd(12)} ${'page (ms)'.padStart(10)} ${'spread'.padStart(10)} ` +
+        `${'control (ms)'.padStart(13)} ${'spread'.padStart(10)} ${'longer by'.padStart(10)}`,
+    );
+    for (const [index, line] of kLines.entries()) {
+      const page = figures('page', index, 1);
+      const own = figures('control', index, 1);
+      const longer = median(page) - median(own);
+      console.log(
+        `${`${index === 0 ? 'first' : 'next'} ("${line}")`.padEnd(12)} ${median(page).toFixed(2).padStart(10)} ` +
+          `${range(1)(spread(page)).padStart(10)} ${median(own).toFixed(2).padStart(13)} ` +
+          `${range(1)(spread(own)).padStart(10)} ${longer.toFixed(2).padStart(10)}`,
+      );
+      missed ||= !(longer <= kWorkTargetMs);
+    }
+    console.log(
+      `targets: each Enter's median ratio of page to control at or below ${kRatioTarget.toFixed(2)}, ` +
+        `and its median work at most ${kWorkTargetMs.toFixed(1)} ms longer than the control's`,
+    );
     console.log(missed ? 'a target was missed' : 'all targets met');
     process.exitCode = missed ? 1 : 0;
   } finally {
