@@ -130,16 +130,27 @@ function opening(game) {
   return new TextDecoder('shift_jis').decode(written).replaceAll('\r\n', '\n');
 }
 
-// The page's own script as a browser gets it: without its comments, which
-// a browser reads all the same before it can draw the page. A comment on a
-// line of its own goes with its line, one after code with the spaces before
-// it; the parser finds them, so no string or pattern is taken for one.
-function withoutComments(source) {
+// The page's own script as a browser gets it: without its comments, its
+// lines' indentation and its blank lines, which a browser reads all the same before it can draw
+// the page. A comment on a line of its own goes with its line, one after
+// code with the spaces before it; the parser finds them, so no string or
+// pattern is taken for one, and no template's text loses its spaces.
+function asServed(source) {
   // The parser that Emscripten's own tools stand on: the build finds it where
   // Emscripten keeps it, and the site's tests in their own packages. Only the
   // command needs it, not what the tests take from here.
   const acorn = require('acorn');
   const cuts = [];
+  const kept = (text) => {
+    let result = '';
+    let from = 0;
+    for (const [start, end] of cuts.sort((a, b) => a[0] - b[0])) {
+      result += text.slice(from, start);
+      from = end;
+    }
+    cuts.length = 0;
+    return result + text.slice(from);
+  };
   acorn.parse(source, {
     ecmaVersion: 'latest',
     onComment(block, text, start, end) {
@@ -152,22 +163,32 @@ function withoutComments(source) {
       }
     },
   });
-  let kept = '';
-  let from = 0;
-  for (const [start, end] of cuts) {
-    kept += source.slice(from, start);
-    from = end;
+  const code = kept(source);
+  const templates = [];
+  acorn.parse(code, {
+    ecmaVersion: 'latest',
+    onToken({type, start, end}) {
+      if (type === acorn.tokTypes.template) {
+        templates.push([start, end]);
+      }
+    },
+  });
+  // Each line's indentation, and a line of nothing but spaces as a whole.
+  for (const {index, 0: spaces} of code.matchAll(/^[ \t]*\n?/gm)) {
+    if (spaces !== '' && !templates.some(([start, end]) => start <= index && index < end)) {
+      cuts.push([index, index + spaces.length]);
+    }
   }
-  return kept + source.slice(from);
+  return kept(code);
 }
 
-// The shell's one plain inline script, the page's own, without its comments.
+// The shell's one plain inline script, the page's own, as a browser gets it.
 function withPageScript(shell) {
   const scripts = [...shell.matchAll(/(<script>)([\s\S]*?)(<\/script>)/g)];
   if (scripts.length !== 1) {
     fail(`the shell holds ${scripts.length} plain scripts, not one`);
   }
-  return shell.replace(scripts[0][0], () => scripts[0][1] + withoutComments(scripts[0][2]) + scripts[0][3]);
+  return shell.replace(scripts[0][0], () => scripts[0][1] + asServed(scripts[0][2]) + scripts[0][3]);
 }
 
 // The game's script and its wasm in place of the shell's marker, each
@@ -255,7 +276,11 @@ function main() {
   if (!page || options.positionals.length > 6) {
     fail(kUsage);
   }
-  const code = fs.readFileSync(script, 'utf8');
+  // The page runs the game's script once the browser is idle after its
+  // first frame: V8 compiles every function of it then, where it would
+  // compile each at its first call, in the answer to the player's first
+  // lines.
+  const code = `//# allFunctionsCalledOnLoad\n${fs.readFileSync(script, 'utf8')}`;
   const wasm = fs.readFileSync(script.replace(/\.js$/, '.wasm'));
   const html = withOpening(withGame(withPageScript(fs.readFileSync(shell, 'utf8')), code, wasm), opening(game));
   fs.writeFileSync(page, sealed(html, {site: false, game: code}));
