@@ -22,7 +22,8 @@ EM_JS(int, hostWrite, (const char* bytes, int size), {
     return Module.consoleHost.write(HEAPU8.slice(bytes, bytes + size)) ? 1 : 0;
 });
 
-// The count read, or -1 when the read failed; a host that gives more than it
+// The count read, -1 when the read failed, or -2 (kNothingYet) when the host
+// woke the game with nothing to read yet; a host that gives more than it
 // was asked for has failed too, before anything is copied.
 EM_ASYNC_JS(int, hostRead, (char* buffer, int capacity), {
     let bytes = null;
@@ -30,6 +31,9 @@ EM_ASYNC_JS(int, hostRead, (char* buffer, int capacity), {
         bytes = await Module.consoleHost.read(capacity);
     } catch (error) {
         return -1;
+    }
+    if (bytes === undefined) {
+        return -2;
     }
     if (!(bytes instanceof Uint8Array) || bytes.length > capacity) {
         return -1;
@@ -40,12 +44,17 @@ EM_ASYNC_JS(int, hostRead, (char* buffer, int capacity), {
 
 // clang-format on
 
+constexpr int kNothingYet = -2;
+
 }  // namespace
 
 WebInput::WebInput() : console_(hostIsConsole(0) != 0) {}
 
 std::optional<std::size_t> WebInput::read(char* buffer, std::size_t capacity) {
-    const int count = hostRead(buffer, static_cast<int>(std::min<std::size_t>(capacity, INT_MAX)));
+    int count = kNothingYet;
+    while (count == kNothingYet) {
+        count = hostRead(buffer, static_cast<int>(std::min<std::size_t>(capacity, INT_MAX)));
+    }
     if (count < 0) {
         return std::nullopt;
     }

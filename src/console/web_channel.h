@@ -6,7 +6,9 @@
 //                    when they were not taken in full
 //   read(capacity)   a promise of at most `capacity` bytes (a page: the next
 //                    submitted line, or its next piece; none is the end of
-//                    input), or of null when the read failed
+//                    input), of null when the read failed, or of undefined
+//                    when the host woke the game with nothing to read yet,
+//                    which the game then asks again
 //   inputIsConsole, outputIsConsole
 //
 // and, for a host that keeps the player's results, such as a learning

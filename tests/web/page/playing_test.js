@@ -15,6 +15,7 @@ const {
   shown,
   transcript,
   waitEnded,
+  waitGame,
   waitReady,
   waitShown,
 } = require('../game.js');
@@ -39,6 +40,20 @@ test('a whole game typed into the input shows what a UTF-8 terminal shows', asyn
   });
   assert.ok(expected.endsWith('点数=4/5\n\n'));
   await page.close();
+});
+
+// The page rehearses the game in memory once, with the game paused at a
+// read; here at every read of a whole game, where the paused game's stack
+// is deepest too: the game plays on as it would, and the transcript holds
+// one turn per line.
+testOnPage('a rehearsal at any read leaves the game as it was', {}, async (page) => {
+  await waitGame(page);
+  const rehearse = () => page.evaluate(() => Module._rehearse());
+  await rehearse();
+  await playWholeGame(page, {onExchange: rehearse});
+  const turns = await page.evaluate(() => document.getElementById('transcript').childElementCount);
+  // The opening, the block of replayed turns, and one turn per line after it.
+  assert.equal(turns, 2 + dialogue.length - 1);
 });
 
 testOnPage('lines typed ahead of the game wait in order', {}, async (page) => {

@@ -24,6 +24,10 @@ const {
 const {slowedDown} = require('../driver.js');
 const {openPage, testOnPage} = require('./browser.js');
 
+// Once the page is idle after its last turn, when it writes its store: a
+// store that a case sets comes after the page's own.
+const written = (page) => page.evaluate(() => new Promise((resolve) => Module.whenIdle(resolve)));
+
 // A reload that must show a fresh game; `what`, what the tab held before.
 async function reloadFresh(page, what) {
   await page.reload();
@@ -146,8 +150,10 @@ test('a line that storage cannot keep leaves the game going on; a reload is then
   });
   await page.typeLine('2');
   await waitShown(page, kChoose + "2\n5文字\nGive up なら'0'を入力\nt\n");
+  await written(page);
   await page.typeLine('night');
   await waitShown(page, 'got it!\n\n' + kChoose);
+  await written(page);
   // The page tried once and gave its store up, as it sees it itself: a
   // reload that replayed all the same would have read an older copy.
   assert.equal(await page.evaluate(() => window.keepingRefused), 1);
@@ -159,6 +165,7 @@ test('a line that storage cannot keep leaves the game going on; a reload is then
 testOnPage('a store the page cannot read back is a fresh game', {}, async (page) => {
   await waitGame(page);
   for (const stored of ['{"lines":["2","1', 'not json', '"2"', '{"lines":"2"}', '{"lines":[2,1]}', '{}', 'null']) {
+    await written(page);
     await page.evaluate((stored) => sessionStorage.setItem('peruko-quiz:lines', stored), stored);
     await reloadFresh(page, stored);
   }

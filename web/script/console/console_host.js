@@ -20,12 +20,21 @@
   // as far as it can.
   let gameLines = [];
 
-  // The next line of the queue, whenever it was typed.
+  // Whether the game that waits for a line is to be woken with none.
+  let woken = false;
+
+  // The next line of the queue, whenever it was typed; undefined when the
+  // game is woken with none.
   async function nextLine() {
     while (Module.lines.length === 0) {
       await new Promise((resolve) => {
         Module.onLine = resolve;
       });
+      if (woken) {
+        woken = false;
+        Module.onLine = null;
+        return undefined;
+      }
     }
     Module.onLine = null;
     const text = Module.lines.shift();
@@ -50,7 +59,11 @@
       if (!reading) {
         transcript.endTurn(replays > 0);
         keptLines.save(gameLines);
-        reading = await nextLine();
+        const next = await nextLine();
+        if (!next) {
+          return undefined;
+        }
+        reading = next;
         if (reading.text !== null) {
           transcript.echo(reading.text);
         }
@@ -121,8 +134,19 @@
     Module.lines = gameLines.concat(resumed ? resumed.typed : [], Module.lines);
     replays = gameLines.length;
     play();
-    // The encoder's first use, while the player reads the opening.
-    Module.whenIdle(() => codePage932.encode(''));
+    // While the player reads the opening, with the game paused at a read:
+    // the encoder's first use, the game's rehearsal in memory
+    // (src/web_main.cpp), and the game woken once with no line, which it
+    // reads again: the way back into the game from a read and what the
+    // game runs for a line are compiled before the first key.
+    Module.whenIdle(() => {
+      codePage932.encode('');
+      Module._rehearse();
+      if (Module.onLine && Module.lines.length === 0) {
+        woken = true;
+        Module.onLine();
+      }
+    });
   };
 
   Module.newGame = () => {

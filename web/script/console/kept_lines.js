@@ -18,12 +18,14 @@ const keptLines = (() => {
 
   const kStoreKey = 'peruko-quiz:lines';
 
-  // How many of the game's lines the store holds, and whether it gave up
-  // for this game.
+  // How many of the game's lines the store holds, whether it gave up for
+  // this game, and the lines not written yet, if any.
   let stored = 0;
   let gaveUp = false;
+  let unsaved = null;
 
   function forget() {
+    unsaved = null;
     try {
       sessionStorage.removeItem(kStoreKey);
     } catch {
@@ -46,11 +48,14 @@ const keptLines = (() => {
     return [];
   }
 
-  // The game's lines, written when the game next waits, its answer to the
-  // lines read shown: the reply to a line waits for nothing that it does not
-  // need.
-  function save(lines) {
-    if (gaveUp || lines.length === stored) {
+  // The game's lines, written once the browser is idle after the game's
+  // answer to the lines read is drawn, so that the answer waits for nothing
+  // it does not need; at once when the page is hidden or left before then,
+  // as a tab is before the browser discards it.
+  function write() {
+    const lines = unsaved;
+    unsaved = null;
+    if (lines === null || gaveUp || lines.length === stored) {
       return;
     }
     try {
@@ -61,6 +66,19 @@ const keptLines = (() => {
       forget();
     }
   }
+
+  function save(lines) {
+    if (unsaved === null) {
+      Module.whenIdle(write);
+    }
+    unsaved = lines;
+  }
+  addEventListener('pagehide', write);
+  addEventListener('visibilitychange', () => {
+    if (document.visibilityState === 'hidden') {
+      write();
+    }
+  });
 
   // A fresh game, with nothing kept of the last one.
   function clear() {

@@ -45,7 +45,11 @@
     const text = line.value;
     line.value = '';
     submit(text);
-    line.focus();
+    // Back from the send button; an input that has the focus keeps it
+    // without the browser's looking again at what it has just changed.
+    if (document.activeElement !== line) {
+      line.focus();
+    }
   }
 
   // The page's events, heard on the window where they bubble to, so that

@@ -42,8 +42,10 @@ window.Module = {
   // Emscripten's own, which it adds once the game is made, so that until
   // then they are not there: ccall(name, returns, types, args, options),
   // through which the host calls the game's main (cmake/web.cmake exports
-  // it), and calledRun, true once the game has started, which the page's
-  // tests wait for.
+  // it); _rehearse(), the game's rehearsal (src/web_main.cpp), called as
+  // it stands, since a ccall while the game is paused would take the
+  // paused game's end for its own; and calledRun, true once the game has
+  // started, which the page's tests wait for.
 
   // For the page's tests alone, set by the console host.
   //
