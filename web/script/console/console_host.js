@@ -44,17 +44,37 @@
     return {text, bytes, replayed};
   }
 
+  // What the game has written since it last read, shown when it next reads
+  // or ends: the transcript shows a turn as a whole then all the same, and
+  // one decode of a turn costs less than one of each write.
+  let written = [];
+
+  function showWritten() {
+    if (written.length === 0) {
+      return;
+    }
+    const bytes = new Uint8Array(written.reduce((size, part) => size + part.length, 0));
+    let at = 0;
+    for (const part of written) {
+      bytes.set(part, at);
+      at += part.length;
+    }
+    written = [];
+    transcript.write(codePage932.decode(bytes));
+  }
+
   Module.consoleHost = {
     inputIsConsole: true,
     outputIsConsole: true,
     write(bytes) {
-      transcript.write(codePage932.decode(bytes));
+      written.push(bytes);
       return true;
     },
     // The next submitted line, or as much of it as the read asks for. A line
     // is echoed where the game reads it, as the player saw it, and kept once
     // the game has read all of it.
     async read(capacity) {
+      showWritten();
       transcript.takeOver();
       if (!reading) {
         transcript.endTurn(replays > 0);
@@ -99,6 +119,7 @@
   // A fresh game; the first keeps what the page shows, the opening.
   function reset(first) {
     codePage932.reset();
+    written = [];
     reading = null;
     lastRead = null;
     replays = 0;
@@ -112,6 +133,7 @@
 
   function play() {
     const ended = () => {
+      showWritten();
       keptLines.forget();
       transcript.end(replays > 0, Module.ended);
     };
