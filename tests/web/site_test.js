@@ -91,9 +91,8 @@ test("each page's policy allows its own scripts and style by their hashes, and n
     const {policy, scripts, styles} = await page.evaluate(() => ({
       policy: [...document.querySelectorAll('meta[http-equiv="Content-Security-Policy"]')].map((meta) => meta.content),
       // The scripts that run: the page's own and, once the game has started,
-      // the game's, unpacked from its data block. The data blocks run
-      // nothing and need no hash.
-      scripts: [...document.scripts].filter((script) => script.type === '').map((script) => script.text),
+      // the game's, unpacked from its template.
+      scripts: [...document.scripts].map((script) => script.text),
       styles: [...document.querySelectorAll('style')].map((style) => style.textContent),
     }));
     await page.close();

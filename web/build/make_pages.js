@@ -1,8 +1,8 @@
 // The step after linking. It puts the game into the page's shell, its script
-// and its wasm, each gzipped in a data block that the browser keeps as base64
-// text without parsing it as script, so that neither holds up the first
-// frame, and a page of fewer bytes comes sooner: the page unpacks both and
-// runs the script when it starts the game. It writes into the page's
+// and its wasm, each gzipped as base64 text in a template, which the browser
+// keeps apart from the document without parsing it as script, so that
+// neither holds up the first frame, and a page of fewer bytes comes sooner:
+// the page unpacks both and runs the script when it starts the game. It writes into the page's
 // transcript what the game writes before its first read, as the page shows
 // it, so that the first frame holds the opening. It seals the page with a
 // Content-Security-Policy that allows exactly its own scripts and style, the
@@ -38,8 +38,10 @@ const kPolicyMeta = /<meta http-equiv="Content-Security-Policy" content="[^"]*">
 const kWorker = 'service-worker.js';
 const kOpeningElement = /(<div id="opening"[^>]*>)[^<]*(<\/div>)/;
 const kGameMarker = '<!-- the game -->';
-// The game's data blocks, which page.js reads by their ids.
-const kDataBlock = (id) => `<script id="${id}" type="application/gzip">`;
+// The game's packed script and wasm, each a template that start.js reads by
+// its id: a template's text is in a document of its own, which the page's
+// own document, and whatever watches it, never holds.
+const kPacked = (id, text) => `<template id="${id}">${text}</template>`;
 // What the host reads beside the site, not the site's own: Apache refuses to
 // serve .htaccess at all, so a worker that fetched it would never install.
 const kHostFiles = ['_headers', '.htaccess'];
@@ -51,15 +53,10 @@ function fail(message) {
 
 // What a browser hashes is an element's text as its parser reads it: line
 // ends normalised to LF. The page's scripts and style are inline, with no
-// attributes that would change that; the game's data blocks run nothing.
+// attributes that would change that.
 function sources(html, tag) {
   const found = [];
-  for (const [element, attributes, text] of html.matchAll(
-    new RegExp(`<${tag}\\b([^>]*)>([\\s\\S]*?)</${tag}\\s*>`, 'gi'),
-  )) {
-    if (element.startsWith(kDataBlock('game')) || element.startsWith(kDataBlock('wasm'))) {
-      continue;
-    }
+  for (const [, attributes, text] of html.matchAll(new RegExp(`<${tag}\\b([^>]*)>([\\s\\S]*?)</${tag}\\s*>`, 'gi'))) {
     if (attributes.trim() !== '') {
       fail(`<${tag}${attributes}>: only plain inline ${tag} elements are sealed`);
     }
@@ -73,7 +70,7 @@ function sources(html, tag) {
 
 const hashSource = (text) => `'sha256-${crypto.createHash('sha256').update(text, 'utf8').digest('base64')}'`;
 
-// The game's script, unpacked from its data block, runs as a script of its
+// The game's script, unpacked from its template, runs as a script of its
 // own, whose text the page sets as it stands: its hash is sealed beside the
 // page's.
 function policy(html, {site, game}) {
@@ -199,10 +196,7 @@ function withGame(shell, code, wasm) {
     fail(`the shell holds no single ${kGameMarker}`);
   }
   const packed = (bytes) => zlib.gzipSync(bytes, {level: zlib.constants.Z_BEST_COMPRESSION}).toString('base64');
-  return shell.replace(
-    kGameMarker,
-    () => `${kDataBlock('game')}${packed(code)}</script>\n${kDataBlock('wasm')}${packed(wasm)}</script>`,
-  );
+  return shell.replace(kGameMarker, () => `${kPacked('game', packed(code))}\n${kPacked('wasm', packed(wasm))}`);
 }
 
 const escaped = (text) => text.replaceAll('&', '&amp;').replaceAll('<', '&lt;').replaceAll('>', '&gt;');

@@ -1,5 +1,5 @@
 // The page's one Trusted Types policy, the one its own policy names: it
-// makes a script of the game's own script, as unpacked from its data block,
+// makes a script of the game's own script, as unpacked from its template,
 // and a worker of the site's own worker, and of nothing else. A browser
 // without Trusted Types takes them as they are.
 const pagePolicy = (() => {

@@ -13,11 +13,12 @@
   Module.whenIdle = whenIdle;
 
   // The game's script and its wasm, which the build put into the page
-  // gzipped, as base64 text. The script runs as a script of its own, which
-  // the page's policy allows by its hash. A browser that cannot unpack them
-  // says so, and the opening stays as it is.
-  async function unpacked(block) {
-    const text = atob(block.text);
+  // gzipped, as base64 text, each in a template. The script runs as a
+  // script of its own, which the page's policy allows by its hash. A
+  // browser that cannot unpack them says so, and the opening stays as it
+  // is.
+  async function unpacked(template) {
+    const text = atob(template.content.textContent);
     const packed = new Uint8Array(text.length);
     for (let i = 0; i < text.length; i++) {
       packed[i] = text.charCodeAt(i);
@@ -60,7 +61,7 @@
   // wait in the queue.
   //
   // A frame drawn, or the moment gone by, while the page is still arriving
-  // starts it all once the page is all there, its game's blocks too.
+  // starts it all once the page is all there, its game's templates too.
   let started = false;
   function start() {
     if (started) {
