@@ -205,47 +205,47 @@ async function main() {
         loads[which].push(await timeLoad(browser, urls[which]));
       }
     }
-    const range =
-      (digits) =>
-      ([low, high]) =>
-        `${low.toFixed(digits)}-${high.toFixed(digits)}`;
     console.log(
       `Enter to the turn drawn at CPU ${kCpuSlowdown}x in headless Chromium: ${kLoads} loads each ` +
         'of the page and its control, in turn',
     );
-    console.log(
-      `${'Enter'.padEnd(12)} ${'page (ms)'.padStart(10)} ${'spread'.padStart(8)} ` +
-        `${'control (ms)'.padStart(13)} ${'spread'.padStart(8)} ${'ratio'.padStart(6)}`,
-    );
     let missed = false;
-    const figures = (which, index, part) => loads[which].map((times) => times[index][part]);
-    for (const [index, line] of kLines.entries()) {
-      const page = figures('page', index, 0);
-      const own = figures('control', index, 0);
-      const ratio = median(page) / median(own);
+    // One table of each Enter's figure `part` of a load (0 its latency, 1
+    // its work): the medians of page and control to `digits` places, with
+    // their spreads to one place fewer, and `compare` of the two medians,
+    // which `meets` holds to its target.
+    const table = (part, {digits, spreadWidth, last, compare, meets}) => {
+      const range = ([low, high]) => `${low.toFixed(digits - 1)}-${high.toFixed(digits - 1)}`;
       console.log(
-        `${`${index === 0 ? 'first' : 'next'} ("${line}")`.padEnd(12)} ${median(page).toFixed(1).padStart(10)} ` +
-          `${range(0)(spread(page)).padStart(8)} ${median(own).toFixed(1).padStart(13)} ` +
-          `${range(0)(spread(own)).padStart(8)} ${ratio.toFixed(2).padStart(6)}`,
+        `${'Enter'.padEnd(12)} ${'page (ms)'.padStart(10)} ${'spread'.padStart(spreadWidth)} ` +
+          `${'control (ms)'.padStart(13)} ${'spread'.padStart(spreadWidth)} ${last.padStart(last.length + 1)}`,
       );
-      missed ||= !(ratio <= kRatioTarget);
-    }
+      for (const [index, line] of kLines.entries()) {
+        const [page, own] = ['page', 'control'].map((which) => loads[which].map((times) => times[index][part]));
+        const value = compare(median(page), median(own));
+        console.log(
+          `${`${index === 0 ? 'first' : 'next'} ("${line}")`.padEnd(12)} ${median(page).toFixed(digits).padStart(10)} ` +
+            `${range(spread(page)).padStart(spreadWidth)} ${median(own).toFixed(digits).padStart(13)} ` +
+            `${range(spread(own)).padStart(spreadWidth)} ${value.toFixed(2).padStart(last.length + 1)}`,
+        );
+        missed ||= !meets(value);
+      }
+    };
+    table(0, {
+      digits: 1,
+      spreadWidth: 8,
+      last: 'ratio',
+      compare: (page, own) => page / own,
+      meets: (ratio) => ratio <= kRatioTarget,
+    });
     console.log('The work of each Enter, from its keydown to the transcript changed, where it is not drawn yet');
-    console.log(
-      `${'Enter'.padEnd(12)} ${'page (ms)'.padStart(10)} ${'spread'.padStart(10)} ` +
-        `${'control (ms)'.padStart(13)} ${'spread'.padStart(10)} ${'longer by'.padStart(10)}`,
-    );
-    for (const [index, line] of kLines.entries()) {
-      const page = figures('page', index, 1);
-      const own = figures('control', index, 1);
-      const longer = median(page) - median(own);
-      console.log(
-        `${`${index === 0 ? 'first' : 'next'} ("${line}")`.padEnd(12)} ${median(page).toFixed(2).padStart(10)} ` +
-          `${range(1)(spread(page)).padStart(10)} ${median(own).toFixed(2).padStart(13)} ` +
-          `${range(1)(spread(own)).padStart(10)} ${longer.toFixed(2).padStart(10)}`,
-      );
-      missed ||= !(longer <= kWorkTargetMs);
-    }
+    table(1, {
+      digits: 2,
+      spreadWidth: 10,
+      last: 'longer by',
+      compare: (page, own) => page - own,
+      meets: (longer) => longer <= kWorkTargetMs,
+    });
     console.log(
       `targets: each Enter's median ratio of page to control at or below ${kRatioTarget.toFixed(2)}, ` +
         `and its median work at most ${kWorkTargetMs.toFixed(1)} ms longer than the control's`,
