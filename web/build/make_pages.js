@@ -137,30 +137,30 @@ function asServed(source) {
   // Emscripten keeps it, and the site's tests in their own packages. Only the
   // command needs it, not what the tests take from here.
   const acorn = require('acorn');
-  const cuts = [];
-  const kept = (text) => {
-    let result = '';
+  // `text` without the ranges `cuts`, which come in order and never overlap.
+  const without = (text, cuts) => {
+    let kept = '';
     let from = 0;
-    for (const [start, end] of cuts.sort((a, b) => a[0] - b[0])) {
-      result += text.slice(from, start);
+    for (const [start, end] of cuts) {
+      kept += text.slice(from, start);
       from = end;
     }
-    cuts.length = 0;
-    return result + text.slice(from);
+    return kept + text.slice(from);
   };
+  const comments = [];
   acorn.parse(source, {
     ecmaVersion: 'latest',
     onComment(block, text, start, end) {
       const lineStart = source.lastIndexOf('\n', start - 1) + 1;
       const before = source.slice(lineStart, start);
       if (/^[ \t]*$/.test(before) && source[end] === '\n') {
-        cuts.push([lineStart, end + 1]);
+        comments.push([lineStart, end + 1]);
       } else {
-        cuts.push([start - (before.length - before.trimEnd().length), end]);
+        comments.push([start - (before.length - before.trimEnd().length), end]);
       }
     },
   });
-  const code = kept(source);
+  const code = without(source, comments);
   const templates = [];
   acorn.parse(code, {
     ecmaVersion: 'latest',
@@ -171,12 +171,13 @@ function asServed(source) {
     },
   });
   // Each line's indentation, and a line of nothing but spaces as a whole.
-  for (const {index, 0: spaces} of code.matchAll(/^[ \t]*\n?/gm)) {
-    if (spaces !== '' && !templates.some(([start, end]) => start <= index && index < end)) {
-      cuts.push([index, index + spaces.length]);
+  const spaces = [];
+  for (const {index, 0: run} of code.matchAll(/^[ \t]*\n?/gm)) {
+    if (run !== '' && !templates.some(([start, end]) => start <= index && index < end)) {
+      spaces.push([index, index + run.length]);
     }
   }
-  return kept(code);
+  return without(code, spaces);
 }
 
 // The shell's one plain inline script, the page's own, as a browser gets it.
