@@ -81,6 +81,12 @@ class Store {
     return this.pool.query(text, values);
   }
 
+  // Whether the query `text`, a SELECT of rows that match, finds any.
+  async any(text, values) {
+    const {rowCount} = await this.query(text, values);
+    return rowCount > 0;
+  }
+
   // `fn(client)` in a transaction that holds a lock named `key` (a string
   // or a number), so that one instance at a time does what it does.
   async withLock(key, fn) {
@@ -118,24 +124,22 @@ class Store {
   }
 
   async knowsIssuer(issuer) {
-    const {rowCount} = await this.query('SELECT 1 FROM peruko_deployments WHERE issuer = $1 LIMIT 1', [issuer]);
-    return rowCount > 0;
+    return this.any('SELECT 1 FROM peruko_deployments WHERE issuer = $1 LIMIT 1', [issuer]);
   }
 
   async knowsClient(issuer, clientId) {
-    const {rowCount} = await this.query(
-      'SELECT 1 FROM peruko_deployments WHERE issuer = $1 AND client_id = $2 LIMIT 1',
-      [issuer, clientId],
-    );
-    return rowCount > 0;
+    return this.any('SELECT 1 FROM peruko_deployments WHERE issuer = $1 AND client_id = $2 LIMIT 1', [
+      issuer,
+      clientId,
+    ]);
   }
 
   async knowsDeployment(issuer, clientId, deploymentId) {
-    const {rowCount} = await this.query(
-      'SELECT 1 FROM peruko_deployments WHERE issuer = $1 AND client_id = $2 AND deployment_id = $3',
-      [issuer, clientId, deploymentId],
-    );
-    return rowCount > 0;
+    return this.any('SELECT 1 FROM peruko_deployments WHERE issuer = $1 AND client_id = $2 AND deployment_id = $3', [
+      issuer,
+      clientId,
+      deploymentId,
+    ]);
   }
 
   async startLogin(state, issuer, clientId, nonce) {
@@ -162,11 +166,10 @@ class Store {
   }
 
   async nonceUsed(issuer, nonce) {
-    const {rowCount} = await this.query(
-      'SELECT 1 FROM peruko_used_nonces WHERE issuer = $1 AND nonce = $2 AND expires_at > now()',
-      [issuer, nonce],
-    );
-    return rowCount > 0;
+    return this.any('SELECT 1 FROM peruko_used_nonces WHERE issuer = $1 AND nonce = $2 AND expires_at > now()', [
+      issuer,
+      nonce,
+    ]);
   }
 
   // A launch's nonce, kept until its token would have expired anyway.
