@@ -2,8 +2,8 @@
 // own time) to the first animation frame after the transcript changed, in
 // headless Chromium with its CPU slowed 4 times, as Lighthouse's phone; and
 // beside it the page's own work for the Enter, from the keydown to the
-// transcript's change, where the browser has yet to draw it. The page is
-// held against a control of its own shape: its static twin (the built page
+// transcript's last change, where the browser has yet to draw it. The page
+// is held against a control of its own shape: its static twin (the built page
 // with no script, bench/twin.js), whose one script, where the page's own
 // stands, appends the turn that the page's game answers with, in the same
 // elements, from its own submit listener at once: the page as it would be if
@@ -43,14 +43,19 @@ const kTimeoutMs = 20000;
 const [pagePath, chromium] = process.argv.slice(2);
 
 // Runs in each tab before its page: for each Enter, the time from its
-// keydown to the transcript's next change, as the observer hears it once
-// the page's task is done with it, and to the first animation frame after
-// that, awaited with `window.drawnAfter(count)` as [latency, work].
+// keydown to the transcript's last change before the next animation frame,
+// as the observer hears each change once the task that made it is done
+// with it, and to that frame, awaited with `window.drawnAfter(count)` as
+// [latency, work]. The last change, not the first: the page echoes the
+// line where the game reads it, then the game answers in the same task,
+// and at a game's first Enter both go into the opening that the page
+// already shows, each heard on its own.
 function watchEnter() {
   const times = [];
   const works = [];
   const waiting = [];
   let pressed = null;
+  let changed = null;
   addEventListener(
     'keydown',
     (event) => {
@@ -66,11 +71,17 @@ function watchEnter() {
     if (pressed === null || !records.some(({target}) => inTranscript(target))) {
       return;
     }
-    const from = pressed;
-    pressed = null;
-    works.push(performance.now() - from);
+    const first = changed === null;
+    changed = performance.now();
+    if (!first) {
+      return;
+    }
     requestAnimationFrame(() => {
+      const from = pressed;
+      works.push(changed - from);
       times.push(performance.now() - from);
+      pressed = null;
+      changed = null;
       waiting.splice(0).forEach((check) => check());
     });
   }).observe(document, {childList: true, subtree: true, characterData: true});
@@ -238,7 +249,7 @@ async function main() {
       compare: (page, own) => page / own,
       meets: (ratio) => ratio <= kRatioTarget,
     });
-    console.log('The work of each Enter, from its keydown to the transcript changed, where it is not drawn yet');
+    console.log('The work of each Enter, from its keydown to the transcript last changed, where it is not drawn yet');
     table(1, {
       digits: 2,
       spreadWidth: 10,
