@@ -58,7 +58,9 @@ public:
     explicit RehearsalInput(std::string_view lines) : lines_(lines) {}
 
     std::optional<std::size_t> read(char* buffer, std::size_t capacity) override {
-        const std::size_t count = std::min(std::min(lines_.find('\n') + 1, lines_.size()), capacity);
+        const std::size_t end = lines_.find('\n');
+        const std::size_t line = end == std::string_view::npos ? lines_.size() : end + 1;
+        const std::size_t count = std::min(line, capacity);
         lines_.copy(buffer, count);
         lines_.remove_prefix(count);
         return count;
