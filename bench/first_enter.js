@@ -103,7 +103,7 @@ const waitReady = (tab) =>
   );
 
 // One load of `url` at the phone's speed: for each line, its Enter to its
-// turn drawn and to the turn's change, in milliseconds.
+// turn drawn and to the transcript's last change, in milliseconds.
 async function timeLoad(browser, url) {
   const tab = await browser.newPage();
   try {

@@ -12,7 +12,9 @@ const kScript = /<script\b[^>]*>[\s\S]*?<\/script\s*>|<template id="(?:game|wasm
 function staticTwin(html, transcript) {
   const twin = html.replace(kScript, '');
   if (!twin.includes(transcript) || /<script\b|<template\b/i.test(twin)) {
-    throw new Error('the twin could not be made from the page: no opening in its transcript, or a script left');
+    throw new Error(
+      'the twin could not be made from the page: no opening in its transcript, or a script or a packed template left',
+    );
   }
   return twin;
 }

@@ -2,11 +2,12 @@
 // and its wasm, each gzipped as base64 text in a template, which the browser
 // keeps apart from the document without parsing it as script, so that
 // neither holds up the first frame, and a page of fewer bytes comes sooner:
-// the page unpacks both and runs the script when it starts the game. It writes into the page's
-// transcript what the game writes before its first read, as the page shows
-// it, so that the first frame holds the opening. It seals the page with a
-// Content-Security-Policy that allows exactly its own scripts and style, the
-// game's among them, by their SHA-256 hashes, and makes the site from it.
+// the page unpacks both and runs the script when it starts the game. It
+// writes into the page's transcript what the game writes before its first
+// read, as the page shows it, so that the first frame holds the opening. It
+// seals the page with a Content-Security-Policy that allows exactly its own
+// scripts and style, the game's among them, by their SHA-256 hashes, and
+// makes the site from it.
 // The game's script changes with every build, and so do the hashes.
 //
 //   node make_pages.js [--frame-ancestors=SOURCES] SHELL SCRIPT GAME PAGE [SITE [NGINX]]
@@ -128,8 +129,8 @@ function opening(game) {
 }
 
 // The page's own script as a browser gets it: without its comments, its
-// lines' indentation and its blank lines, which a browser reads all the same before it can draw
-// the page. A comment on a line of its own goes with its line, one after
+// lines' indentation and its blank lines, which a browser reads all the
+// same before it can draw the page. A comment on a line of its own goes with its line, one after
 // code with the spaces before it; the parser finds them, so no string or
 // pattern is taken for one, and no template's text loses its spaces.
 function asServed(source) {
