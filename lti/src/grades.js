@@ -9,6 +9,8 @@
 
 const {kLti} = require('./launch_check.js');
 
+// Where the names of the grade service's claim and scopes begin, byte for
+// byte as every platform sends and grants them.
 const kAgs = 'https://purl.imsglobal.org/spec/lti-ags/';
 const kScopes = {
   lineItem: `${kAgs}scope/lineitem`,

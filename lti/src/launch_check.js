@@ -10,6 +10,8 @@
 
 const {decodeJwt, decodeProtectedHeader} = require('jose');
 
+// Where the names of LTI 1.3's claims begin, byte for byte as every
+// platform sends them.
 const kLti = 'https://purl.imsglobal.org/spec/lti/claim/';
 // How old an id_token may be when it arrives, and how far ahead of this
 // machine's clock a platform's may be. ltijs is given the same age.
